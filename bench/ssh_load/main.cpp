@@ -9,17 +9,17 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "figure_table.hpp"
 #include "server_sample.hpp"
 #include "ssh_clients.hpp"
-#include "summary.hpp"
+#include "support/process_probe.hpp"
+#include "support/ssh_client_options.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -76,13 +76,9 @@ Options parse(int argc, char** argv) {
 }
 
 std::vector<std::string> ssh_command(const Options& options) {
-  std::vector<std::string> argv{"ssh", "-tt", "-F", "/dev/null"};
-  for (const char* option :
-       {"StrictHostKeyChecking=no", "UserKnownHostsFile=/dev/null",
-        "GlobalKnownHostsFile=/dev/null", "LogLevel=ERROR", "BatchMode=yes", "IdentitiesOnly=yes",
-        "IdentityFile=none", "IdentityAgent=none", "ConnectTimeout=20"}) {
-    argv.insert(argv.end(), {"-o", option});
-  }
+  std::vector<std::string> argv{"ssh", "-tt"};
+  const std::vector<std::string> client_options = testing_support::ssh_client_options(20);
+  argv.insert(argv.end(), client_options.begin(), client_options.end());
   if (!options.cipher.empty()) {
     argv.insert(argv.end(), {"-c", options.cipher});
   }
@@ -95,14 +91,7 @@ std::vector<std::string> ssh_command(const Options& options) {
 std::int64_t pss_kib(const std::vector<pid_t>& pids) {
   std::int64_t total = 0;
   for (const pid_t pid : pids) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.starts_with("Pss:")) {
-        total += std::stoll(line.substr(4));
-        break;
-      }
-    }
+    total += testing_support::proportional_memory_kib(pid).value_or(0);
   }
   return total;
 }
@@ -144,15 +133,6 @@ PlayerFrames frames_between(const SshClient& client, Clock::time_point from, Clo
   player.fps = count / seconds;
   player.summary = summarize(player.intervals_ms);
   return player;
-}
-
-Entry plain(std::string value) {
-  return {std::move(value), std::nullopt};
-}
-
-Entry at_most(double value, double budget, const char* format) {
-  return {fmt::format(fmt::runtime(format), value),
-          Verdict{fmt::format("<= {:g}", budget), value <= budget}};
 }
 
 int run(const Options& options) {

@@ -2,78 +2,36 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
-#include <set>
-#include <sstream>
+
+#include "support/process_probe.hpp"
 
 namespace bench {
 namespace {
 
-struct ProcessEntry {
-  pid_t parent = 0;
-  std::string name;
-};
-
-// The name and parent from /proc/<pid>/stat; false when it has gone.
-bool read_stat(pid_t pid, ProcessEntry& entry) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) {
-    return false;
-  }
-  const std::size_t open = text.find('(');
-  const std::size_t close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) {
-    return false;
-  }
-  entry.name = text.substr(open + 1, close - open - 1);
-  std::istringstream rest(text.substr(close + 2));
-  char state = 0;
-  rest >> state >> entry.parent;
-  return state != 'Z';
-}
-
-// user + system time of every thread, as the scheduler counts it in nanoseconds.
-std::int64_t process_cpu(pid_t pid) {
-  std::int64_t total = 0;
-  std::error_code error;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream in(task.path() / "schedstat");
-    std::int64_t on_cpu = 0;
-    if (in >> on_cpu) {
-      total += on_cpu;
-    }
-  }
-  return total;
+std::int64_t cpu_ns(pid_t pid) {
+  return testing_support::process_cpu(pid).value_or(std::chrono::nanoseconds(0)).count();
 }
 
 }  // namespace
 
 CpuSample sample_server_cpu(pid_t root) {
-  std::map<pid_t, ProcessEntry> table;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    ProcessEntry process;
-    if (read_stat(std::stoi(name), process)) {
-      table[std::stoi(name)] = process;
+  std::map<pid_t, testing_support::ProcessStat> table;
+  for (const pid_t pid : testing_support::process_ids()) {
+    if (auto stat = testing_support::process_stat(pid); stat && stat->state != 'Z') {
+      table.emplace(pid, std::move(*stat));
     }
   }
   CpuSample sample;
   for (const auto& [pid, process] : table) {
     pid_t up = process.parent;
     while (up > 1 && up != root && table.contains(up)) {
-      up = table[up].parent;
+      up = table.at(up).parent;
     }
     if (up == root) {
-      sample.by_kind[process.name][pid] = process_cpu(pid);
+      sample.by_kind[process.name][pid] = cpu_ns(pid);
     }
   }
   return sample;
@@ -82,7 +40,7 @@ CpuSample sample_server_cpu(pid_t root) {
 CpuSample sample_cpu(const std::vector<pid_t>& pids, const std::string& kind) {
   CpuSample sample;
   for (const pid_t pid : pids) {
-    sample.by_kind[kind][pid] = process_cpu(pid);
+    sample.by_kind[kind][pid] = cpu_ns(pid);
   }
   return sample;
 }

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,59 +11,39 @@
 #include <string_view>
 #include <thread>
 
-#include "frame_split.hpp"
+#include "support/wait_until.hpp"
 
 namespace bench {
-namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) {
-    result.push_back(s.data());
-  }
-  result.push_back(nullptr);
-  return result;
-}
-
-}  // namespace
-
-SshClients::~SshClients() {
-  stop();
-}
 
 void SshClients::start() {
-  std::vector<std::string> args = argv_;
-  std::vector<char*> argv = pointers(args);
-  winsize window{24, 80, 0, 0};
   SshClient client;
-  client.pid = ::forkpty(&client.master, nullptr, nullptr, &window);
-  if (client.pid < 0) {
-    throw std::runtime_error("forkpty failed: too many clients for this machine?");
+  try {
+    client.terminal = std::make_unique<testing_support::Pty>(tui::Size{80, 24});
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(std::string(error.what()) + ": too many clients for this machine?");
   }
-  if (client.pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::fcntl(client.master, F_SETFL, ::fcntl(client.master, F_GETFL) | O_NONBLOCK);
+  client.process = std::make_unique<testing_support::Spawned>(testing_support::SpawnOptions{
+      .argv = argv_,
+      .environment = testing_support::environment_with({"TERM=xterm-256color"}),
+      .terminal = client.terminal.get(),
+  });
+  testing_support::close_fd(client.terminal->slave);
+  client.process->wait_for_exec();
+  const int master = client.terminal->master;
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   clients_.push_back(std::move(client));
 }
 
 void SshClients::read_from(SshClient& client) {
   std::array<char, 1 << 14> chunk{};
   for (;;) {
-    const ssize_t n = ::read(client.master, chunk.data(), chunk.size());
+    const ssize_t n = ::read(client.terminal->master, chunk.data(), chunk.size());
     if (n > 0) {
       const Clock::time_point at = Clock::now();
       client.bytes += static_cast<std::uint64_t>(n);
-      client.tail.append(chunk.data(), static_cast<std::size_t>(n));
-      for (std::size_t found = client.tail.find(HIDE_CURSOR); found != std::string::npos;
-           found = client.tail.find(HIDE_CURSOR, found + HIDE_CURSOR.size())) {
-        client.frames.push_back(at);
-      }
-      // Keep only what could begin a mark the next read completes.
-      const std::size_t keep = std::min(client.tail.size(), HIDE_CURSOR.size() - 1);
-      client.tail.erase(0, client.tail.size() - keep);
+      const std::size_t frames =
+          client.ends.feed({chunk.data(), static_cast<std::size_t>(n)}).size();
+      client.frames.insert(client.frames.end(), frames, at);
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -84,7 +62,7 @@ void SshClients::pump(Clock::time_point until) {
     owners.clear();
     for (SshClient& client : clients_) {
       if (!client.closed) {
-        entries.push_back({client.master, POLLIN, 0});
+        entries.push_back({client.terminal->master, POLLIN, 0});
         owners.push_back(&client);
       }
     }
@@ -113,36 +91,27 @@ std::vector<pid_t> SshClients::running() const {
   std::vector<pid_t> pids;
   for (const SshClient& client : clients_) {
     if (!client.closed) {
-      pids.push_back(client.pid);
+      pids.push_back(client.process->pid());
     }
   }
   return pids;
 }
 
 void SshClients::stop() {
-  for (SshClient& client : clients_) {
-    if (client.pid > 0) {
-      ::kill(client.pid, SIGTERM);
-    }
+  for (const SshClient& client : clients_) {
+    client.process->kill(SIGTERM);
   }
-  const Clock::time_point limit = Clock::now() + std::chrono::seconds(5);
-  for (SshClient& client : clients_) {
-    while (client.pid > 0) {
-      const pid_t done = ::waitpid(client.pid, nullptr, Clock::now() < limit ? WNOHANG : 0);
-      if (done == client.pid || (done < 0 && errno != EINTR)) {
-        client.pid = -1;
-      } else if (done == 0) {
-        if (Clock::now() >= limit) {
-          ::kill(client.pid, SIGKILL);
+  testing_support::wait_until(
+      [this] {
+        for (const SshClient& client : clients_) {
+          if (!client.process->try_wait()) {
+            return false;
+          }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    if (client.master >= 0) {
-      ::close(client.master);
-      client.master = -1;
-    }
-  }
+        return true;
+      },
+      std::chrono::seconds(5), std::chrono::milliseconds(10));
+  clients_.clear();  // kills what is left, reaps every client and closes its terminal
 }
 
 }  // namespace bench

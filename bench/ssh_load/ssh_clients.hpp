@@ -2,21 +2,24 @@
 // pseudo-terminal of its own, all read by this one process.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "frame_ends.hpp"
+#include "support/spawn.hpp"
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
 struct SshClient {
-  pid_t pid = -1;
-  int master = -1;
+  std::unique_ptr<testing_support::Pty> terminal;
+  std::unique_ptr<testing_support::Spawned> process;
   bool closed = false;  // its terminal hung up: the client ended
-  std::string tail;     // the end of the last read, for a frame mark split across reads
+  FrameEnds ends;
   std::vector<Clock::time_point> frames;  // when each frame's end arrived
   std::uint64_t bytes = 0;
 };
@@ -25,9 +28,6 @@ class SshClients {
  public:
   // `argv` is the whole ssh command line; each client runs it on an 80x24 window.
   explicit SshClients(std::vector<std::string> argv) : argv_(std::move(argv)) {}
-  ~SshClients();
-  SshClients(const SshClients&) = delete;
-  SshClients& operator=(const SshClients&) = delete;
 
   // Starts one more client; throws std::runtime_error when it cannot.
   void start();

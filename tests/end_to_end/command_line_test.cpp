@@ -13,6 +13,8 @@
 
 #include "case_name.hpp"
 #include "support/pty_process.hpp"
+#include "support/read_file.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "case_name.hpp"
 #include "support/kitty_session.hpp"
-#include "support/tmux_session.hpp"
+#include "support/paddle_row.hpp"
+#include "support/read_file.hpp"
+#include "support/shell_command.hpp"
+#include "support/shows_text.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -20,7 +24,7 @@ using testing_support::KittySession;
 using testing_support::read_file;
 using testing_support::shell_quote;
 using testing_support::TempDir;
-using testing_support::TmuxSession;
+using testing_support::wait_until;
 
 const std::string binary = RALLIX_BINARY;
 const std::string TITLE = "┌Rallix | 0 - 0";
@@ -33,10 +37,6 @@ std::string game_then(const TempDir& dir,
   const std::string game =
       "echo $$ >" + dir.path("pid") + "; exec " + shell_quote(binary) + " 2>" + dir.path("stderr");
   return "sh -c " + shell_quote(game) + "; echo $? >" + dir.path("status") + "; " + after;
-}
-
-bool wait_until(const std::function<bool()>& done) {
-  return TmuxSession::wait_until(done);
 }
 
 // The game asks whether the terminal speaks the keyboard protocol without
@@ -65,16 +65,8 @@ bool wait_until_playing(const KittySession& kitty) {
   return true;
 }
 
-// The top row of the user's paddle: the first row with a block in column 1
-// (at the top wall the paddle stands half a unit into the border).
 int paddle_top_row(const KittySession& kitty) {
-  const std::vector<std::string> rows = kitty.screen();
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    if (rows[row].starts_with("│█") || rows[row].starts_with("┌█")) {
-      return static_cast<int>(row);
-    }
-  }
-  return -1;
+  return testing_support::paddle_top_row(kitty.screen());
 }
 
 bool ended(const TempDir& dir) {

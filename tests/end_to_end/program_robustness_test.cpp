@@ -7,15 +7,17 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "case_name.hpp"
 #include "support/game_pane.hpp"
 #include "support/process_probe.hpp"
 #include "support/pty_process.hpp"
+#include "support/read_file.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
-#include "vt_screen.hpp"
+#include "support/vt_screen.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -30,6 +32,7 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::TerminalSize;
 using testing_support::wait_for_screen_text;
+using testing_support::wait_until;
 
 const std::string binary = RALLIX_BINARY;
 constexpr TerminalSize SIZE{80, 24};
@@ -51,17 +54,17 @@ constexpr std::size_t PASTE_MIB = 2;
 // Waits for the program to end, keeping the last look at it before it was gone.
 bool wait_sampling_cpu(PtyProcess& game, std::optional<ProcessStat>& last,
                        std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!game.try_wait()) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      return false;
-    }
-    if (const std::optional<ProcessStat> stat = process_stat(game.pid())) {
-      last = stat;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return wait_until(
+      [&] {
+        if (game.try_wait()) {
+          return true;
+        }
+        if (const std::optional<ProcessStat> stat = process_stat(game.pid())) {
+          last = stat;
+        }
+        return false;
+      },
+      limit, 10ms);
 }
 
 struct HangupCase {
@@ -172,7 +175,7 @@ TEST_P(TinyOrThinTerminal, DrawsOnScreenAndQuitsCleanly) {
 
   expect_quits_cleanly(game, dir.path("stderr"));
   ASSERT_LE(game.output_bytes(), PtyProcess::KEPT_OUTPUT);
-  tui::testing::VtScreen screen({size.width, size.height});
+  testing_support::VtScreen screen({size.width, size.height});
   screen.feed(game.output());
   EXPECT_EQ(screen.moves_off_screen(), std::vector<std::string>{});
 }

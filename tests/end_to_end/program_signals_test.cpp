@@ -12,6 +12,8 @@
 #include "support/game_pane.hpp"
 #include "support/process_probe.hpp"
 #include "support/pty_process.hpp"
+#include "support/read_file.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {

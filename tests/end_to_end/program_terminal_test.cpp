@@ -14,6 +14,9 @@
 #include "case_name.hpp"
 #include "support/game_pane.hpp"
 #include "support/pty_process.hpp"
+#include "support/read_file.hpp"
+#include "support/shows_text.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {

@@ -1,21 +1,30 @@
 // The real program, played in tmux as a person would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <string>
 #include <vector>
 
+#include "support/descriptors.hpp"
+#include "support/paddle_row.hpp"
+#include "support/read_file.hpp"
+#include "support/shell_command.hpp"
+#include "support/spawn.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
 using testing_support::read_file;
 using testing_support::shell_quote;
+using testing_support::Spawned;
 using testing_support::TempDir;
 using testing_support::TmuxSession;
+using testing_support::UniqueFd;
+using testing_support::wait_until;
 
 const std::string binary = RALLIX_BINARY;
 
@@ -26,15 +35,8 @@ std::string game_then_record(const TempDir& dir) {
          "; stty -a >" + dir.path("stty") + "; sleep 600";
 }
 
-// The top row of the user's paddle: the first row with a block in column 1.
 int paddle_top_row(const TmuxSession& tmux) {
-  const std::vector<std::string> rows = tmux.screen();
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    if (rows[row].starts_with("│█") || rows[row].starts_with("┌█")) {
-      return static_cast<int>(row);
-    }
-  }
-  return -1;
+  return testing_support::paddle_top_row(tmux.screen());
 }
 
 bool has_mode(const std::string& stty, const std::string& mode) {
@@ -44,7 +46,7 @@ bool has_mode(const std::string& stty, const std::string& mode) {
 }
 
 void expect_terminal_given_back(const TmuxSession& tmux, const TempDir& dir) {
-  ASSERT_TRUE(TmuxSession::wait_until([&] { return !read_file(dir.path("stty")).empty(); }));
+  ASSERT_TRUE(wait_until([&] { return !read_file(dir.path("stty")).empty(); }));
   EXPECT_EQ(tmux.display("#{alternate_on}"), "0") << "back on the normal screen";
   EXPECT_EQ(tmux.display("#{cursor_flag}"), "1") << "cursor visible";
   const std::string stty = read_file(dir.path("stty"));
@@ -64,7 +66,7 @@ TEST_P(QuitKey, PlaysAndQuitsCleanly) {
 
   const int top = paddle_top_row(tmux);
   tmux.send_keys("w");
-  EXPECT_TRUE(TmuxSession::wait_until([&] { return paddle_top_row(tmux) == top - 1; }))
+  EXPECT_TRUE(wait_until([&] { return paddle_top_row(tmux) == top - 1; }))
       << "the paddle climbs one unit, from row " << top;
 
   tmux.send_keys("Escape");
@@ -86,20 +88,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuitKey, testing::Values("q", "C-c"),
 
 TEST(Program, WithoutATerminalPanicsBeforeTouchingAnything) {
   const TempDir dir;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setsid();  // no controlling terminal
-    const int null = open("/dev/null", O_RDWR);
-    const int err = open(dir.path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err, 2);
-    execl(binary.c_str(), binary.c_str(), nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  const UniqueFd errors(
+      ::open(dir.path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  Spawned game({
+      .argv = {binary},
+      .input = null.get(),
+      .output = null.get(),
+      .error = errors.get(),
+      // A session of its own has no controlling terminal.
+      .before_exec = [](char* const*, char* const*) { ::setsid(); },
+  });
+  const int status = game.wait().status;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101);
   const std::string stderr_text = read_file(dir.path("stderr"));

@@ -25,14 +25,16 @@
 #include "case_name.hpp"
 #include "support/game_pane.hpp"
 #include "support/pty_process.hpp"
+#include "support/read_file.hpp"
+#include "support/shell_command.hpp"
 #include "support/ssh_server.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using testing_support::client_options;
 using testing_support::last_console_state;
 using testing_support::process_environment;
 using testing_support::processes_named;
@@ -42,6 +44,7 @@ using testing_support::run_command;
 using testing_support::screen_rows;
 using testing_support::ServerSettings;
 using testing_support::shell_quote;
+using testing_support::ssh_client_options;
 using testing_support::ssh_command;
 using testing_support::ssh_command_as;
 using testing_support::SshServer;
@@ -371,7 +374,7 @@ class Refusals : public Hosted {
   std::pair<std::string, int> transfer(const std::string& tool,
                                        const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"/usr/bin/" + tool};
-    const std::vector<std::string> options = client_options();
+    const std::vector<std::string> options = ssh_client_options();
     argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), {"-P", std::to_string(server().port())});
     argv.insert(argv.end(), arguments.begin(), arguments.end());

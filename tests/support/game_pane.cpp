@@ -5,19 +5,21 @@
 
 #include <algorithm>
 
-#include "../vt_screen.hpp"
+#include "read_file.hpp"
+#include "shows_text.hpp"
 #include "tmux_session.hpp"
+#include "vt_screen.hpp"
 
 namespace testing_support {
 
 std::vector<std::string> screen_rows(std::string_view output, TerminalSize size) {
-  tui::testing::VtScreen screen({size.width, size.height});
+  VtScreen screen({size.width, size.height});
   screen.feed(output);
   return screen.screen().lines();
 }
 
 ConsoleView view_over_old_text(std::string_view output, TerminalSize size) {
-  tui::testing::VtScreen screen({size.width, size.height});
+  VtScreen screen({size.width, size.height});
   screen.fill(OLD_TEXT);
   screen.feed(output);
   return {screen.screen().lines(), screen.cursor().x, screen.cursor().y};

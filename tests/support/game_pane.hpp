@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pty_process.hpp"
+#include "shows_text.hpp"
 
 namespace testing_support {
 

@@ -18,39 +18,19 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
-#include "../descriptors.hpp"
+#include "descriptors.hpp"
+#include "read_file.hpp"
+#include "shell_command.hpp"
+#include "shows_text.hpp"
 #include "spawn.hpp"
 #include "tui/screen/utf8.hpp"
+#include "wait_until.hpp"
 
 namespace testing_support {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -259,10 +239,7 @@ OwnedProcess::~OwnedProcess() {
     return;
   }
   child_->kill(SIGTERM);
-  const auto give_up = Clock::now() + std::chrono::seconds(5);
-  while (running() && Clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
+  wait_until([this] { return !running(); }, std::chrono::seconds(5), milliseconds(10));
   child_->kill(SIGKILL);
 }
 
@@ -296,7 +273,7 @@ XServer::XServer(bool auto_repeat, const std::string& log_path) {
     if (!readable_within(read_end.get(), START_LIMIT)) {
       throw std::runtime_error("Xvfb did not start:\n" + read_file(log_path));
     }
-    if (tui::testing::read_all(read_end.get()).starts_with(n)) {
+    if (read_all(read_end.get()).starts_with(n)) {
       display_ = ":" + n;
       process_ = std::move(process);
       return;
@@ -334,7 +311,7 @@ KittySession::KittySession(const std::string& command, KittyOptions options)
   // kitty answers on its socket once its window exists. Asking the X
   // server for the window before that would only crowd it with clients
   // while kitty is still connecting, and a crowded Xvfb can turn kitty away.
-  const bool answering = TmuxSession::wait_until(
+  const bool answering = wait_until(
       [&] { return !kitty_->running() || try_screen_text(socket_).has_value(); }, START_LIMIT);
   if (!answering || !kitty_->running()) {
     throw std::runtime_error("kitty's remote control did not answer:\n" + logs());
@@ -342,7 +319,7 @@ KittySession::KittySession(const std::string& command, KittyOptions options)
   // Typing goes to the window with the input focus, and with no window
   // manager nothing gives it to kitty but us.
   std::string window;
-  TmuxSession::wait_until(
+  wait_until(
       [&] {
         window = try_command(xdotool("search --onlyvisible --pid " + std::to_string(kitty_->pid())))
                      .value_or("");
@@ -380,7 +357,7 @@ std::vector<std::string> KittySession::screen() const {
 }
 
 bool KittySession::wait_for_text(const std::string& text, std::chrono::milliseconds limit) const {
-  return TmuxSession::wait_until([&] { return shows_text(screen(), text); }, limit);
+  return wait_until([&] { return shows_text(screen(), text); }, limit);
 }
 
 // kitty logs each key event it handles, with its fate, as

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tmux_session.hpp"
+#include "temp_dir.hpp"
 
 namespace testing_support {
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "spawn.hpp"
@@ -126,8 +127,7 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv, TerminalSize size,
   if (!options.typed_ahead.empty() && ::pipe2(go_pipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 failed");
   }
-  const PseudoTerminal pty = open_pseudo_terminal({size.width, size.height});
-  master_ = pty.master;
+  Pty pty({size.width, size.height});
   // Opened before the fork: the child may not allocate or open files.
   const auto open_output = [](const std::string& path) {
     return path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -136,7 +136,7 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv, TerminalSize size,
   const int error = open_output(options.stderr_path);
   child_ = std::make_unique<Spawned>(SpawnOptions{
       .argv = argv,
-      .terminal = pty,
+      .terminal = &pty,
       .output = output,
       .error = error,
       .core_dumps = false,  // the fatal-signal tests must not leave core files behind
@@ -152,7 +152,8 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv, TerminalSize size,
             }
           },
   });
-  for (const int fd : {pty.slave, output, error}) {
+  master_ = std::exchange(pty.master, -1);
+  for (const int fd : {output, error}) {
     if (fd >= 0) {
       ::close(fd);
     }

@@ -1,7 +1,6 @@
 #include "spawn.hpp"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,18 +46,15 @@ void put(int from, int descriptor) {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
   }
-  const PseudoTerminal& terminal = options.terminal;
-  if (terminal.slave >= 0) {
-    ::close(terminal.master);
-    if (::setsid() < 0 || ::ioctl(terminal.slave, TIOCSCTTY, 0) != 0) {
+  if (const Pty* terminal = options.terminal) {
+    ::close(terminal->master);
+    if (::setsid() < 0 || ::ioctl(terminal->slave, TIOCSCTTY, 0) != 0) {
       ::_exit(126);
     }
     for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-      put(terminal.slave, descriptor);
+      put(terminal->slave, descriptor);
     }
-    if (terminal.slave > STDERR_FILENO) {
-      ::close(terminal.slave);
-    }
+    ::close(terminal->slave);
   }
   put(options.input, STDIN_FILENO);
   put(options.output, STDOUT_FILENO);
@@ -73,18 +69,6 @@ void put(int from, int descriptor) {
 }
 
 }  // namespace
-
-PseudoTerminal open_pseudo_terminal(tui::Size size) {
-  winsize window{};
-  window.ws_col = static_cast<unsigned short>(size.width);
-  window.ws_row = static_cast<unsigned short>(size.height);
-  PseudoTerminal pty;
-  if (::openpty(&pty.master, &pty.slave, nullptr, nullptr, &window) != 0) {
-    throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
-  }
-  ::fcntl(pty.master, F_SETFD, FD_CLOEXEC);
-  return pty;
-}
 
 std::vector<std::string> environment_with(const std::vector<std::string>& overrides,
                                           const std::vector<std::string>& removed) {
@@ -144,9 +128,7 @@ Spawned::~Spawned() {
     kill(SIGKILL);
     wait();
   }
-  if (exec_report_ >= 0) {
-    ::close(exec_report_);
-  }
+  close_fd(exec_report_);
 }
 
 void Spawned::kill(int signal) const {
@@ -176,11 +158,15 @@ ChildEnd Spawned::wait() {
 }
 
 void Spawned::wait_for_exec() {
+  if (exec_report_ < 0) {
+    return;
+  }
   int error = 0;
   ssize_t n = 0;
   do {
     n = ::read(exec_report_, &error, sizeof error);
   } while (n < 0 && errno == EINTR);
+  close_fd(exec_report_);
   if (n > 0) {
     throw std::runtime_error(std::string("exec failed: ") + std::strerror(error));
   }

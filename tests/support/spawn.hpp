@@ -12,16 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tui/screen/geometry.hpp"
+#include "descriptors.hpp"
 
 namespace testing_support {
-
-// Both sides of a new pseudo-terminal of `size`; the master is closed on exec.
-struct PseudoTerminal {
-  int master = -1;
-  int slave = -1;
-};
-PseudoTerminal open_pseudo_terminal(tui::Size size);
 
 // This process's environment with `overrides` (NAME=value) in place of the
 // variables of those names, and without the ones named in `removed`.
@@ -37,7 +30,7 @@ struct SpawnOptions {
   // controlling terminal and standard input, output and error. The child
   // closes the master, so that closing it here hangs the terminal up even
   // when the child forks before it execs.
-  PseudoTerminal terminal{};
+  const Pty* terminal = nullptr;
   // Descriptors put in place of standard input, output and error (after
   // the terminal's); -1 leaves one as it is.
   int input = -1;

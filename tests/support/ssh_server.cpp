@@ -8,24 +8,23 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <stdexcept>
-#include <thread>
 
-#include "child_signals.hpp"
+#include "descriptors.hpp"
 #include "process_probe.hpp"
+#include "read_file.hpp"
+#include "shell_command.hpp"
+#include "wait_until.hpp"
 
 namespace testing_support {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The comment serve-ssh gives the accounts it makes.
@@ -54,20 +53,6 @@ bool answers(int port) {
   return ssh;
 }
 
-std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds limit) {
-  const auto give_up = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      return status;
-    }
-    if (Clock::now() >= give_up) {
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 }  // namespace
 
 SshServer::SshServer(std::string account) : account_(std::move(account)) {
@@ -76,7 +61,7 @@ SshServer::SshServer(std::string account) : account_(std::move(account)) {
 }
 
 SshServer::~SshServer() {
-  if (pid_ > 0) {
+  if (server_) {
     stop();
   }
   const passwd* entry = ::getpwnam(account_.c_str());
@@ -109,54 +94,39 @@ void SshServer::start(const ServerSettings& settings, std::chrono::milliseconds 
                                       std::to_string(settings.max_per_address),
                                       "--max-minutes",
                                       settings.max_minutes};
-  std::vector<char*> arguments;
-  for (const std::string& argument : argv) {
-    arguments.push_back(const_cast<char*>(argument.c_str()));
+  // Opened before the fork: the child may not allocate or open files.
+  const UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const UniqueFd log_file(
+      ::open(dir_.path("log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  server_.emplace(SpawnOptions{
+      .argv = argv,
+      .input = null.get(),
+      .output = log_file.get(),
+      .error = log_file.get(),
+      // A test that dies does not leave the server behind.
+      .before_exec = [](char* const*, char* const*) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); },
+  });
+  const bool served =
+      wait_until([&] { return server_->try_wait() || answers(port_); }, limit, 100ms);
+  if (server_->try_wait()) {
+    server_.reset();
+    throw std::runtime_error("serve-ssh ended before it served:\n" + log());
   }
-  arguments.push_back(nullptr);
-  const std::string log_path = dir_.path("log");
-  pid_ = ::fork();
-  if (pid_ < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (pid_ == 0) {
-    reset_signals_for_exec();
-    // A test that dies does not leave the server behind.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = ::open("/dev/null", O_RDONLY);
-    const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (null < 0 || log < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(log, STDOUT_FILENO) < 0 ||
-        ::dup2(log, STDERR_FILENO) < 0) {
-      ::_exit(126);
-    }
-    ::execv(arguments[0], arguments.data());
-    ::_exit(127);
-  }
-  const auto give_up = Clock::now() + limit;
-  while (!answers(port_)) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw std::runtime_error("serve-ssh ended before it served:\n" + log());
-    }
-    if (Clock::now() >= give_up) {
-      throw std::runtime_error("serve-ssh did not answer in time:\n" + log());
-    }
-    std::this_thread::sleep_for(100ms);
+  if (!served) {
+    throw std::runtime_error("serve-ssh did not answer in time:\n" + log());
   }
 }
 
 std::optional<int> SshServer::stop(std::chrono::milliseconds limit) {
-  if (pid_ <= 0) {
+  if (!server_) {
     return std::nullopt;
   }
-  ::kill(pid_, SIGTERM);
-  std::optional<int> status = wait_child(pid_, limit);
-  if (!status) {
-    ::kill(pid_, SIGKILL);
-    wait_child(pid_, 10s);
+  server_->kill(SIGTERM);
+  std::optional<int> status;
+  if (wait_until([&] { return server_->try_wait().has_value(); }, limit)) {
+    status = server_->try_wait()->status;
   }
-  pid_ = -1;
+  server_.reset();  // killed and reaped if it is still running
   return status;
 }
 
@@ -178,19 +148,6 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
-std::vector<std::string> client_options() {
-  return {"-F", "/dev/null",
-          "-o", "StrictHostKeyChecking=no",
-          "-o", "UserKnownHostsFile=/dev/null",
-          "-o", "GlobalKnownHostsFile=/dev/null",
-          "-o", "LogLevel=ERROR",
-          "-o", "BatchMode=yes",
-          "-o", "IdentitiesOnly=yes",
-          "-o", "IdentityFile=none",
-          "-o", "IdentityAgent=none",
-          "-o", "ConnectTimeout=10"};
-}
-
 std::vector<std::string> ssh_command_as(const std::string& account, const SshServer& server,
                                         const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& command,
@@ -198,7 +155,7 @@ std::vector<std::string> ssh_command_as(const std::string& account, const SshSer
   std::vector<std::string> argv{"/usr/bin/env", "TERM=xterm-256color"};
   argv.insert(argv.end(), environment.begin(), environment.end());
   argv.emplace_back("/usr/bin/ssh");
-  const std::vector<std::string> options = client_options();
+  const std::vector<std::string> options = ssh_client_options();
   argv.insert(argv.end(), options.begin(), options.end());
   argv.insert(argv.end(), {"-p", std::to_string(server.port())});
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -215,22 +172,12 @@ std::vector<std::string> ssh_command(const SshServer& server,
 
 std::vector<pid_t> processes_named(const std::string& name, uid_t uid) {
   std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
+  for (const pid_t pid : process_ids()) {
     struct stat info {};
-    const std::optional<ProcessStat> stat = process_stat(std::stoi(pid));
-    if (!stat || stat->state == 'Z' || ::stat(entry.path().c_str(), &info) != 0) {
-      continue;
-    }
-    std::string comm = read_file(entry.path().string() + "/comm");
-    if (!comm.empty() && comm.back() == '\n') {
-      comm.pop_back();
-    }
-    if (comm == name && info.st_uid == uid) {
-      found.push_back(std::stoi(pid));
+    const std::optional<ProcessStat> stat = process_stat(pid);
+    if (stat && stat->state != 'Z' && stat->name == name &&
+        ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 && info.st_uid == uid) {
+      found.push_back(pid);
     }
   }
   return found;
@@ -249,30 +196,27 @@ std::vector<std::string> process_environment(pid_t pid) {
 
 pid_t wait_for_new_process(const std::function<std::vector<pid_t>()>& find,
                            const std::vector<pid_t>& before, std::chrono::milliseconds limit) {
-  const auto give_up = Clock::now() + limit;
-  do {
-    for (const pid_t pid : find()) {
-      if (std::find(before.begin(), before.end(), pid) == before.end()) {
-        return pid;
-      }
-    }
-    std::this_thread::sleep_for(20ms);
-  } while (Clock::now() < give_up);
-  return -1;
+  pid_t found = -1;
+  wait_until(
+      [&] {
+        for (const pid_t pid : find()) {
+          if (std::ranges::find(before, pid) == before.end()) {
+            found = pid;
+          }
+        }
+        return found > 0;
+      },
+      limit);
+  return found;
 }
 
 bool wait_process_gone(pid_t pid, std::chrono::milliseconds limit) {
-  const auto give_up = Clock::now() + limit;
-  for (;;) {
-    const std::optional<ProcessStat> stat = process_stat(pid);
-    if (!stat || stat->state == 'Z') {
-      return true;
-    }
-    if (Clock::now() >= give_up) {
-      return false;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  return wait_until(
+      [pid] {
+        const std::optional<ProcessStat> stat = process_stat(pid);
+        return !stat || stat->state == 'Z';
+      },
+      limit);
 }
 
 }  // namespace testing_support

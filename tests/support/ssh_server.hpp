@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "pty_process.hpp"
-#include "tmux_session.hpp"
+#include "read_file.hpp"
+#include "spawn.hpp"
+#include "ssh_client_options.hpp"
+#include "temp_dir.hpp"
 
 namespace testing_support {
 
@@ -52,15 +54,11 @@ class SshServer {
   TempDir dir_;
   std::string account_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  std::optional<Spawned> server_;  // serve-ssh
 };
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int free_port();
-
-// The options every client of these tests starts with: no configuration
-// file, no known hosts, no keys, no agent, no questions.
-std::vector<std::string> client_options();
 
 // The command line of a real ssh client for `account` on `server`, run by
 // env with `environment` (TERM=xterm-256color unless given), with the

@@ -2,46 +2,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
+
+#include "shell_command.hpp"
+#include "shows_text.hpp"
+#include "wait_until.hpp"
 
 namespace testing_support {
-
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string run_command(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    throw std::runtime_error("cannot run: " + command);
-  }
-  std::string output;
-  std::array<char, 4096> chunk{};
-  std::size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-    output.append(chunk.data(), n);
-  }
-  if (pclose(pipe) != 0) {
-    throw std::runtime_error("failed: " + command);
-  }
-  return output;
-}
 
 TmuxSession::TmuxSession(const std::string& command, int width, int height)
     : socket_("rallix-test-" + std::to_string(getpid()) + "-" +
@@ -85,32 +53,8 @@ void TmuxSession::resize(int width, int height) const {
   tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
-bool TmuxSession::wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 bool TmuxSession::wait_for_text(const std::string& text, std::chrono::milliseconds limit) const {
   return wait_until([&] { return shows_text(screen(), text); }, limit);
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rallix-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace testing_support

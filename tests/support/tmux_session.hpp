@@ -3,20 +3,10 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "read_file.hpp"
-#include "shows_text.hpp"
-
 namespace testing_support {
-
-// Quotes `text` for /bin/sh.
-std::string shell_quote(const std::string& text);
-
-// Runs a shell command; returns its standard output. Throws on failure.
-std::string run_command(const std::string& command);
 
 class TmuxSession {
  public:
@@ -38,11 +28,6 @@ class TmuxSession {
 
   void resize(int width, int height) const;
 
-  // Polls until `done` holds, up to `limit`; returns whether it did. The
-  // limit only keeps a broken program from hanging the suite.
-  static bool wait_until(const std::function<bool()>& done,
-                         std::chrono::milliseconds limit = std::chrono::seconds(10));
-
   // Waits until some row of the screen contains `text`.
   bool wait_for_text(const std::string& text,
                      std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
@@ -51,20 +36,6 @@ class TmuxSession {
   std::string tmux(const std::string& arguments) const;
 
   std::string socket_;
-};
-
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 }  // namespace testing_support

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "case_name.hpp"
-#include "descriptors.hpp"
+#include "support/descriptors.hpp"
+#include "support/vt_screen.hpp"
 #include "tui/terminal/terminal.hpp"
-#include "vt_screen.hpp"
 
 namespace tui {
 namespace {
 
-using testing::Pipe;
-using testing::Pty;
-using testing::VtScreen;
+using testing_support::Pipe;
+using testing_support::Pty;
+using testing_support::VtScreen;
 
 constexpr std::string_view TRAILER = "\x1b[m\x1b[?25l";
 
@@ -170,7 +170,7 @@ TEST_P(AnsiWriteFailure, ComesBackFromTheDrawWithTheSystemsCodeAndMessage) {
   const Pty sizer({12, 4});
   const bool through_pipe = GetParam().expected == EPIPE;
   const int output = through_pipe ? pipe.write : pty.slave;
-  testing::close_fd(through_pipe ? pipe.read : pty.master);
+  testing_support::close_fd(through_pipe ? pipe.read : pty.master);
 
   Terminal terminal = *Terminal::create(std::make_unique<AnsiBackend>(output, sizer.slave));
   const IoResult<> drawn = terminal.draw([](Frame& frame) {
@@ -202,7 +202,7 @@ TEST(AnsiBackend, BigFrameIsSynchronizedAndWaitsOutAFullNonBlockingOutput) {
   ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
   ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
   std::string received;
-  std::thread reader([&] { received = testing::read_all(ends[0]); });
+  std::thread reader([&] { received = testing_support::read_all(ends[0]); });
 
   const Size size{200, 60};
   Pty pty(size);

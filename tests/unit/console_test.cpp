@@ -14,14 +14,14 @@
 
 #include "case_name.hpp"
 #include "console/setup.hpp"
-#include "descriptors.hpp"
 #include "panic/panic.hpp"
+#include "support/descriptors.hpp"
 
 namespace tui {
 namespace {
 
-using testing::Pipe;
-using testing::Pty;
+using testing_support::Pipe;
+using testing_support::Pty;
 
 // The mode bits the game switches, as "NAME=0/1" words.
 std::string describe_mode(int fd) {
@@ -69,10 +69,10 @@ ChildRun run_on_pty(const std::function<void(int report)>& child) {
     ::_exit(0);
   }
   ::close(report[1]);
-  testing::close_fd(pty.slave);
+  testing_support::close_fd(pty.slave);
   ChildRun run;
-  run.terminal = testing::read_all(pty.master);
-  run.report = testing::read_all(report[0]);
+  run.terminal = testing_support::read_all(pty.master);
+  run.report = testing_support::read_all(report[0]);
   ::close(report[0]);
   ::waitpid(pid, &run.status, 0);
   return run;
@@ -197,7 +197,7 @@ TEST(ConsoleSetUp, WithoutAnyTerminalPanicsAfterTheRestoreHasRun) {
     }
     ::_exit(0);
   }
-  testing::close_fd(errors.write);
+  testing_support::close_fd(errors.write);
   int status = 0;
   ::waitpid(pid, &status, 0);
   const std::string text = errors.take();

@@ -3,7 +3,6 @@
 #include "tui/terminal/event_source.hpp"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "descriptors.hpp"
 #include "event_builders.hpp"
 #include "event_printers.hpp"
 #include "panic/panic.hpp"
+#include "support/descriptors.hpp"
 
 namespace tui {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Pty;
+using testing_support::Pty;
 
 using event_builders::press;
 
@@ -37,10 +36,7 @@ void type(const Pty& pty, const std::string& bytes) {
 class EventSourceTest : public ::testing::Test {
  protected:
   EventSourceTest() : pty({40, 12}) {
-    termios mode{};
-    ::tcgetattr(pty.slave, &mode);
-    ::cfmakeraw(&mode);
-    ::tcsetattr(pty.slave, TCSANOW, &mode);
+    pty.make_raw();
     events.emplace(EventSource::open(context.get_executor(), pty.slave));
   }
 
@@ -126,7 +122,7 @@ TEST_F(EventSourceTest, AFloodWaitsInTheTerminalNotInTheQueue) {
 TEST_F(EventSourceTest, HangupEndsTheStreamOnceAndNeverWakesAgain) {
   type(pty, "w");
   take(1);  // a hangup discards input not yet read
-  testing::close_fd(pty.master);
+  testing_support::close_fd(pty.master);
   EXPECT_EQ(take(1), std::vector<InputItem>{EndOfInput{}});
 
   bool woken = false;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -24,9 +23,9 @@
 #include <string>
 
 #include "case_name.hpp"
-#include "descriptors.hpp"
 #include "game.hpp"
 #include "main_loop.hpp"
+#include "support/descriptors.hpp"
 #include "tui/terminal/event_source.hpp"
 #include "tui/terminal/memory_backend.hpp"
 #include "tui/terminal/signals.hpp"
@@ -37,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using Call = tui::MemoryBackend::Call;
 using case_printing::PrintTo;
+using testing_support::UniqueFd;
 
 constexpr tui::Size SCREEN{80, 24};
 
@@ -80,12 +80,7 @@ struct Case {
 // Keys typed at a pseudo-terminal in raw mode, as the game's console is.
 class TerminalLine {
  public:
-  TerminalLine() : pty_(SCREEN) {
-    termios raw{};
-    ::tcgetattr(pty_.slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(pty_.slave, TCSANOW, &raw);
-  }
+  TerminalLine() : pty_(SCREEN) { pty_.make_raw(); }
 
   int input() const { return pty_.slave; }
 
@@ -94,10 +89,10 @@ class TerminalLine {
   }
 
   // As when the terminal's window closes: every later read fails at once.
-  void hang_up() { tui::testing::close_fd(pty_.master); }
+  void hang_up() { testing_support::close_fd(pty_.master); }
 
  private:
-  tui::testing::Pty pty_;
+  testing_support::Pty pty_;
 };
 
 // Keys as datagrams to a UDP socket on the loopback address, which stands
@@ -107,27 +102,17 @@ class TerminalLine {
 // with ECONNREFUSED.
 class SocketLine {
  public:
-  SocketLine() {
-    const int nobody = bound_socket();
-    connect_to(port_of(nobody));
-    ::close(nobody);
-  }
-  ~SocketLine() {
-    tui::testing::close_fd(ours_);
-    tui::testing::close_fd(keys_);
-  }
-  SocketLine(const SocketLine&) = delete;
-  SocketLine& operator=(const SocketLine&) = delete;
+  SocketLine() { connect_to(port_of(UniqueFd(bound_socket()).get())); }
 
-  int input() const { return ours_; }
+  int input() const { return ours_.get(); }
 
-  void fail_a_read() const { EXPECT_EQ(::send(ours_, "?", 1, 0), 1); }
+  void fail_a_read() const { EXPECT_EQ(::send(ours_.get(), "?", 1, 0), 1); }
 
   void type(const std::string& keys) const {
-    connect_to(port_of(keys_));
-    const sockaddr_in to = loopback(port_of(ours_));
-    EXPECT_EQ(::sendto(keys_, keys.data(), keys.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                       sizeof to),
+    connect_to(port_of(keys_.get()));
+    const sockaddr_in to = loopback(port_of(ours_.get()));
+    EXPECT_EQ(::sendto(keys_.get(), keys.data(), keys.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&to), sizeof to),
               static_cast<ssize_t>(keys.size()));
   }
 
@@ -158,13 +143,13 @@ class SocketLine {
 
   void connect_to(in_port_t port) const {
     const sockaddr_in to = loopback(port);
-    if (::connect(ours_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    if (::connect(ours_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
       throw std::runtime_error("connect failed");
     }
   }
 
-  int ours_ = bound_socket();  // the line the event source reads
-  int keys_ = bound_socket();  // where the keys come from
+  UniqueFd ours_{bound_socket()};  // the line the event source reads
+  UniqueFd keys_{bound_socket()};  // where the keys come from
 };
 
 // What the line does after the case's delay, on the loop's own reactor.

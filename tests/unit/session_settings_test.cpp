@@ -8,6 +8,7 @@
 
 #include "case_name.hpp"
 #include "settings.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {

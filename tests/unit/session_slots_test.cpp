@@ -14,7 +14,9 @@
 
 #include "case_name.hpp"
 #include "slots.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -94,14 +96,16 @@ TEST_F(Places, FreeWhenTheLastHolderIsKilled) {
   EXPECT_FALSE(take_slot(folder(), {1, 1}, "local")) << "the game still holds the place";
 
   ::kill(game, SIGKILL);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::optional<session::Slot> taken;
-  while (!taken && std::chrono::steady_clock::now() < give_up) {
+  const auto take = [&] {
     if (auto slot = take_slot(folder(), {1, 1}, "local")) {
       taken.emplace(std::move(*slot));
     }
-  }
-  EXPECT_TRUE(taken) << "the killed game's place did not free";
+    return taken.has_value();
+  };
+  EXPECT_TRUE(
+      testing_support::wait_until(take, std::chrono::seconds(5), std::chrono::milliseconds(1)))
+      << "the killed game's place did not free";
   ::close(ready[0]);
   ::close(ready[1]);
 }

@@ -1,18 +1,21 @@
-// Pipes and pseudo-terminals for tests of the terminal layer, closed on scope exit.
+// Descriptors for tests and benchmarks, closed on scope exit: one owned
+// descriptor, a pipe, and a pseudo-terminal.
 #pragma once
 
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "tui/screen/geometry.hpp"
 
-namespace tui::testing {
+namespace testing_support {
 
 inline void close_fd(int& fd) {
   if (fd >= 0) {
@@ -39,6 +42,20 @@ inline std::string read_all(int fd) {
   }
 }
 
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { close_fd(fd_); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  void reset() { close_fd(fd_); }
+
+ private:
+  int fd_;
+};
+
 // A pipe whose read end never blocks, for catching what a writer sent.
 struct Pipe {
   int read = -1;
@@ -63,15 +80,17 @@ struct Pipe {
   std::string take() const { return read_all(read); }
 };
 
+// Both sides of a new pseudo-terminal, closed on exec: the master side is
+// the terminal emulator's, the slave side the program's console.
 struct Pty {
   int master = -1;
   int slave = -1;
 
-  explicit Pty(Size size) {
+  explicit Pty(tui::Size size) {
     winsize window{static_cast<unsigned short>(size.height),
                    static_cast<unsigned short>(size.width), 0, 0};
     if (::openpty(&master, &slave, nullptr, nullptr, &window) != 0) {
-      throw std::runtime_error("openpty");
+      throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
     }
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
@@ -83,11 +102,19 @@ struct Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  void resize(Size size) const {
+  // Raw input and output on the slave side, as the game leaves its console.
+  void make_raw() const {
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave, TCSANOW, &modes);
+  }
+
+  void resize(tui::Size size) const {
     const winsize window{static_cast<unsigned short>(size.height),
                          static_cast<unsigned short>(size.width), 0, 0};
     ::ioctl(master, TIOCSWINSZ, &window);
   }
 };
 
-}  // namespace tui::testing
+}  // namespace testing_support

@@ -1,6 +1,10 @@
-#include "figure_table.hpp"
+#include "table.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace bench {
 namespace {
@@ -17,7 +21,37 @@ std::string padded(std::string s, std::size_t width) {
   return s;
 }
 
+double nearest_rank(const std::vector<double>& sorted, double share) {
+  const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
 }  // namespace
+
+Summary summarize(std::vector<double> values) {
+  if (values.empty()) {
+    return {};
+  }
+  std::sort(values.begin(), values.end());
+  const double total = std::accumulate(values.begin(), values.end(), 0.0);
+  const std::size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+  return {n, total / static_cast<double>(n), median, nearest_rank(values, 0.99), values.back()};
+}
+
+Entry plain(std::string value) {
+  return {std::move(value), std::nullopt};
+}
+
+Entry at_most(double value, double budget, const char* format) {
+  return {fmt::format(fmt::runtime(format), value),
+          Verdict{fmt::format("<= {:g}", budget), value <= budget}};
+}
+
+Entry below(double value, double budget, const char* format) {
+  return {fmt::format(fmt::runtime(format), value),
+          Verdict{fmt::format("< {:g}", budget), value < budget}};
+}
 
 void print_table(std::ostream& out, const std::vector<std::string>& columns,
                  const std::vector<Row>& rows) {
@@ -59,6 +93,13 @@ void print_table(std::ostream& out, const std::vector<std::string>& columns,
     }
     line(row.figure, cells);
   }
+}
+
+bool budgets_kept(const std::vector<Row>& rows) {
+  return std::ranges::all_of(rows, [](const Row& row) {
+    return std::ranges::all_of(
+        row.entries, [](const Entry& entry) { return !entry.verdict || entry.verdict->pass; });
+  });
 }
 
 }  // namespace bench

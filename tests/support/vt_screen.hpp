@@ -16,19 +16,19 @@
 #include "tui/screen/buffer.hpp"
 #include "tui/screen/utf8.hpp"
 
-namespace tui::testing {
+namespace testing_support {
 
 class VtScreen {
  public:
   // The cursor and the colours in force start somewhere odd on purpose: a
   // writer must not count on them.
-  explicit VtScreen(Size size, Position cursor = {3, 2}, Color fg = Color::Magenta,
-                    Color bg = Color::Blue)
-      : screen_(Rect{0, 0, size.width, size.height}), cursor_(cursor), fg_(fg), bg_(bg) {}
+  explicit VtScreen(tui::Size size, tui::Position cursor = {3, 2},
+                    tui::Color fg = tui::Color::Magenta, tui::Color bg = tui::Color::Blue)
+      : screen_(tui::Rect{0, 0, size.width, size.height}), cursor_(cursor), fg_(fg), bg_(bg) {}
 
   // A new window size; the old contents become junk, as after a console's reflow.
-  void resize(Size size) {
-    screen_.resize(Rect{0, 0, size.width, size.height});
+  void resize(tui::Size size) {
+    screen_.resize(tui::Rect{0, 0, size.width, size.height});
     for (int y = 0; y < size.height; ++y) {
       screen_.set_string({0, y}, std::string(static_cast<std::size_t>(size.width), '#'), {},
                          size.width);
@@ -40,15 +40,15 @@ class VtScreen {
   // Shows `text` over and over in every cell, as a shell's old output shows
   // before the program starts.
   void fill(std::string_view text) {
-    const Rect area = screen_.area();
+    const tui::Rect area = screen_.area();
     std::u32string symbols;
     for (std::string_view rest = text; !rest.empty();) {
-      symbols += pop_code_point(rest);
+      symbols += tui::pop_code_point(rest);
     }
     std::size_t next = 0;
     for (int y = 0; y < area.height; ++y) {
       for (int x = 0; x < area.width; ++x) {
-        screen_.at({x, y}) = Cell{symbols[next++ % symbols.size()], fg_, bg_};
+        screen_.at({x, y}) = tui::Cell{symbols[next++ % symbols.size()], fg_, bg_};
       }
     }
   }
@@ -74,21 +74,21 @@ class VtScreen {
         bytes.remove_prefix(1);
         error("control byte " + std::to_string(static_cast<int>(c)));
       } else {
-        print(pop_code_point(bytes));
+        print(tui::pop_code_point(bytes));
       }
     }
   }
 
   // "" when the screen shows `expected` (a blank's foreground does not show),
   // else the first cell that differs.
-  std::string mismatch(const Buffer& expected) const {
+  std::string mismatch(const tui::Buffer& expected) const {
     if (expected.area() != screen_.area()) {
       return "the sizes differ";
     }
     for (int y = 0; y < screen_.area().height; ++y) {
       for (int x = 0; x < screen_.area().width; ++x) {
-        const Cell& want = expected.at({x, y});
-        const Cell& got = screen_.at({x, y});
+        const tui::Cell& want = expected.at({x, y});
+        const tui::Cell& got = screen_.at({x, y});
         const bool same = want.symbol == got.symbol && want.bg == got.bg &&
                           (want.symbol == U' ' || want.fg == got.fg);
         if (!same) {
@@ -100,7 +100,7 @@ class VtScreen {
     return "";
   }
 
-  const Buffer& screen() const { return screen_; }
+  const tui::Buffer& screen() const { return screen_; }
   const std::vector<std::string>& errors() const { return errors_; }
   // The absolute moves (CUP, CHA) to a place beyond the screen, such as
   // "[25;1H", in the order sent. A console keeps the cursor at its edge.
@@ -108,12 +108,12 @@ class VtScreen {
   int printed() const { return printed_; }
   int erases() const { return erases_; }
   bool cursor_visible() const { return cursor_visible_; }
-  Position cursor() const { return cursor_; }
+  tui::Position cursor() const { return cursor_; }
 
  private:
-  static std::string describe(const Cell& cell) {
+  static std::string describe(const tui::Cell& cell) {
     std::string text = "'";
-    append_utf8(text, cell.symbol);
+    tui::append_utf8(text, cell.symbol);
     return text + "' fg " + std::to_string(static_cast<int>(cell.fg)) + " bg " +
            std::to_string(static_cast<int>(cell.bg));
   }
@@ -121,7 +121,7 @@ class VtScreen {
   void error(std::string what) { errors_.push_back(std::move(what)); }
 
   void print(char32_t symbol) {
-    const Rect area = screen_.area();
+    const tui::Rect area = screen_.area();
     if (pending_wrap_) {
       pending_wrap_ = false;
       cursor_.x = 0;
@@ -131,7 +131,7 @@ class VtScreen {
       }
       ++cursor_.y;
     }
-    screen_.at(cursor_) = Cell{symbol, fg_, bg_};
+    screen_.at(cursor_) = tui::Cell{symbol, fg_, bg_};
     ++printed_;
     if (cursor_.x + 1 < area.width) {
       ++cursor_.x;
@@ -211,32 +211,34 @@ class VtScreen {
   }
 
   void colour(int code) {
-    static constexpr Color PALETTE[] = {Color::Black, Color::Red,     Color::Green, Color::Yellow,
-                                        Color::Blue,  Color::Magenta, Color::Cyan,  Color::Gray};
-    static constexpr Color BRIGHT[] = {Color::DarkGray,    Color::LightRed,  Color::LightGreen,
-                                       Color::LightYellow, Color::LightBlue, Color::LightMagenta,
-                                       Color::LightCyan,   Color::White};
+    static constexpr tui::Color PALETTE[] = {
+        tui::Color::Black, tui::Color::Red,     tui::Color::Green, tui::Color::Yellow,
+        tui::Color::Blue,  tui::Color::Magenta, tui::Color::Cyan,  tui::Color::Gray};
+    static constexpr tui::Color BRIGHT[] = {tui::Color::DarkGray,   tui::Color::LightRed,
+                                            tui::Color::LightGreen, tui::Color::LightYellow,
+                                            tui::Color::LightBlue,  tui::Color::LightMagenta,
+                                            tui::Color::LightCyan,  tui::Color::White};
     if (code == 0) {
-      fg_ = bg_ = Color::Reset;
+      fg_ = bg_ = tui::Color::Reset;
     } else if (code >= 30 && code <= 37) {
       fg_ = PALETTE[code - 30];
     } else if (code >= 90 && code <= 97) {
       fg_ = BRIGHT[code - 90];
     } else if (code == 39) {
-      fg_ = Color::Reset;
+      fg_ = tui::Color::Reset;
     } else if (code >= 40 && code <= 47) {
       bg_ = PALETTE[code - 40];
     } else if (code >= 100 && code <= 107) {
       bg_ = BRIGHT[code - 100];
     } else if (code == 49) {
-      bg_ = Color::Reset;
+      bg_ = tui::Color::Reset;
     } else {
       error("colour code " + std::to_string(code));
     }
   }
 
   void move(char final, int n, int second, int raw) {
-    const Rect area = screen_.area();
+    const tui::Rect area = screen_.area();
     pending_wrap_ = false;
     switch (final) {
       case 'H':
@@ -270,7 +272,7 @@ class VtScreen {
         ++erases_;
         for (int y = 0; y < area.height; ++y) {
           for (int x = 0; x < area.width; ++x) {
-            screen_.at({x, y}) = Cell{U' ', Color::Reset, bg_};
+            screen_.at({x, y}) = tui::Cell{U' ', tui::Color::Reset, bg_};
           }
         }
         break;
@@ -279,10 +281,10 @@ class VtScreen {
     }
   }
 
-  Buffer screen_;
-  Position cursor_;
-  Color fg_;
-  Color bg_;
+  tui::Buffer screen_;
+  tui::Position cursor_;
+  tui::Color fg_;
+  tui::Color bg_;
   bool pending_wrap_ = false;
   bool cursor_visible_ = true;
   int printed_ = 0;
@@ -291,4 +293,4 @@ class VtScreen {
   std::vector<std::string> moves_off_screen_;
 };
 
-}  // namespace tui::testing
+}  // namespace testing_support

@@ -1,8 +1,9 @@
-// Cutting the game's output into frames: each frame ends with the one
+// Where the game's frames end in its output: each frame ends with the one
 // cursor-hide request that the draw cycle writes at its end.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,15 +14,17 @@ inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 // cursor request and still belongs to that frame.
 inline constexpr std::string_view END_SYNC = "\x1b[?2026l";
 
-// Finds the ends of whole frames as output arrives: feed it the output so
-// far each time more has come, and it returns the new ends (one past the
-// cursor request), a request split across reads included.
-class FrameEndFinder {
+// Finds the ends of frames as output arrives, a request split across reads
+// included.
+class FrameEnds {
  public:
-  std::vector<std::size_t> find(std::string_view output);
+  // The ends in `more`, the output that came after what was fed before,
+  // each one past its cursor request and counted from the first byte fed.
+  std::vector<std::size_t> feed(std::string_view more);
 
  private:
-  std::size_t scanned_ = 0;
+  std::string tail_;  // the last bytes fed, which may begin a request
+  std::size_t fed_ = 0;
 };
 
 // The frames themselves, given their ends; what came before the first end

@@ -1,13 +1,15 @@
-#include "program_session.hpp"
+#include "session.hpp"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
 
-#include "frame_split.hpp"
+#include "frame_ends.hpp"
 
 namespace bench {
 namespace {
@@ -19,9 +21,39 @@ using std::chrono::nanoseconds;
 constexpr milliseconds FRAME_TIMEOUT{2000};
 constexpr milliseconds EXIT_TIMEOUT{5000};
 
+void add_ticks(std::vector<Step>& steps, int count, FrameKind kind) {
+  for (int i = 0; i < count; ++i) {
+    steps.push_back({Action::Tick, 0, kind, Sample::None});
+  }
+}
+
+void add_key(std::vector<Step>& steps, char key, FrameKind kind) {
+  steps.push_back({Action::Key, key, kind, Sample::None});
+}
+
+void add_presses(std::vector<Step>& steps, const ScriptShape& shape) {
+  for (int i = 0; i < shape.presses; ++i) {
+    if (i > 0 && i % shape.presses_per_tick == 0) {
+      add_ticks(steps, 1, FrameKind::Play);
+    }
+    // Alternating keeps every press a real move: the paddle never reaches a wall.
+    add_key(steps, i % 2 == 0 ? 'w' : 's', FrameKind::Move);
+  }
+  add_ticks(steps, 1, FrameKind::Play);
+}
+
+// When a key step is typed, counted from the frame of the last tick: keys go
+// out spread over the first part of a tick period, each after the frame of
+// the one before, so that the last one's frame is back well before the next
+// tick is due (30 ms of room) and the order of frames stays fixed.
+std::chrono::microseconds key_offset(int keys_since_tick) {
+  return std::chrono::microseconds(2000 + 6000 * keys_since_tick);
+}
+
 class SessionDriver {
  public:
-  SessionDriver(PtyChild& child, const std::vector<Step>& steps, SessionResult& result, pid_t floor)
+  SessionDriver(const ProgramOnTerminal& child, const std::vector<Step>& steps,
+                SessionResult& result, pid_t floor)
       : child_(child), steps_(steps), result_(result), floor_(floor) {}
 
   void play() {
@@ -92,8 +124,9 @@ class SessionDriver {
       return false;
     }
     const Clock::time_point at = Clock::now();
-    result_.output.append(chunk_.data(), static_cast<std::size_t>(n));
-    for (const std::size_t end : ends_.find(result_.output)) {
+    const std::string_view more(chunk_.data(), static_cast<std::size_t>(n));
+    result_.output.append(more);
+    for (const std::size_t end : ends_.feed(more)) {
       on_frame(end, at);
     }
     return true;
@@ -139,11 +172,11 @@ class SessionDriver {
     ++next_;
   }
 
-  PtyChild& child_;
+  const ProgramOnTerminal& child_;
   const std::vector<Step>& steps_;
   SessionResult& result_;
   pid_t floor_;
-  FrameEndFinder ends_;
+  FrameEnds ends_;
   std::array<char, 1 << 16> chunk_{};
   std::size_t next_ = 0;
   bool seen_first_ = false;
@@ -157,17 +190,57 @@ class SessionDriver {
 
 }  // namespace
 
-SessionResult run_program_session(const std::string& binary, tui::Size size,
-                                  const std::vector<Step>& steps, pid_t floor) {
+SessionResult play_session(const std::string& binary, tui::Size size,
+                           const std::vector<Step>& steps, pid_t floor) {
   SessionResult result;
-  PtyChild child(binary, size);
+  ProgramOnTerminal child(binary, size);
   result.exec_at = child.exec_at();
   SessionDriver driver(child, steps, result, floor);
   driver.play();
   result.before_quit = testing_support::probe_process(child.pid());
   driver.quit();
-  result.exit = child.wait();
+  const testing_support::ChildEnd end = child.wait();
+  result.exit_at = Clock::now();
+  result.exit_status = end.status;
+  result.usage = end.usage;
   return result;
+}
+
+ProgramOnTerminal::ProgramOnTerminal(const std::string& binary, tui::Size size)
+    : pty_(size),
+      program_({
+          .argv = {binary},
+          .environment =
+              testing_support::environment_with({"TERM=xterm-256color"}, {"LINES", "COLUMNS"}),
+          .terminal = &pty_,
+      }) {
+  testing_support::close_fd(pty_.slave);
+  program_.wait_for_exec();
+  exec_at_ = Clock::now();
+}
+
+std::vector<Step> make_script(const ScriptShape& shape) {
+  std::vector<Step> steps;
+  add_ticks(steps, shape.idle_ticks, FrameKind::Play);
+  steps.front().sample = Sample::PlayStart;
+  steps.back().sample = Sample::PlayEnd;
+  add_presses(steps, shape);
+
+  add_key(steps, ESC_KEY, FrameKind::Pause);
+  steps.back().sample = Sample::PauseStart;
+  add_ticks(steps, shape.paused_ticks, FrameKind::Paused);
+  steps.back().sample = Sample::PauseEnd;
+  add_key(steps, ESC_KEY, FrameKind::Resume);
+  add_ticks(steps, 2, FrameKind::Play);
+
+  for (int i = 0; i < shape.short_pauses; ++i) {
+    add_key(steps, ESC_KEY, FrameKind::Pause);
+    add_ticks(steps, 1, FrameKind::Paused);
+    add_key(steps, ESC_KEY, FrameKind::Resume);
+    add_ticks(steps, 2, FrameKind::Play);
+  }
+  add_ticks(steps, shape.tail_ticks, FrameKind::Play);
+  return steps;
 }
 
 }  // namespace bench

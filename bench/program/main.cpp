@@ -1,7 +1,7 @@
 // The whole program measured: the real game played through a scripted
 // session on pseudo-terminals of two sizes, and the same frames drawn
 // in-process by its draw cycle, by a full-redraw writer and by ncurses;
-// beside the program, the floor program (floor.cpp) on a terminal of the
+// beside the program, the floor program (bench/floor.cpp) on a terminal of the
 // same size, whose CPU the program's is held against.
 // Prints one table of figures against their budgets, and fails when a
 // budget is missed; about a minute.
@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "budget_rows.hpp"
-#include "program_session.hpp"
-#include "pty_child.hpp"
-#include "session_script.hpp"
-#include "writer_run.hpp"
+#include "figures.hpp"
+#include "replay.hpp"
+#include "session.hpp"
 
 namespace {
 
@@ -36,9 +34,9 @@ std::string size_name(tui::Size size) {
 SizeResults measure(const SizePlan& plan, const SessionResult& session) {
   const std::vector<Step>& steps = session.played;
   std::cerr << "replaying " << size_name(plan.size) << " in-process\n";
-  const WriterRun draw_cycle = run_writer(make_draw_cycle_writer, steps, plan.size);
-  const WriterRun full_redraw = run_writer(make_full_redraw_writer, steps, plan.size);
-  const WriterRun curses = run_writer(make_curses_writer, steps, plan.size);
+  const WriterRun draw_cycle = replay_session(make_draw_cycle_writer, steps, plan.size);
+  const WriterRun full_redraw = replay_session(make_full_redraw_writer, steps, plan.size);
+  const WriterRun curses = replay_session(make_curses_writer, steps, plan.size);
   return {plan.size,
           plan.budgets,
           program_figures(session, draw_cycle),
@@ -60,8 +58,8 @@ int run(const std::string& game) {
   for (const SizePlan& plan : plans) {
     std::cerr << "playing " << size_name(plan.size) << " (about 30 s)\n";
     // The floor runs beside the game, so both meet the same machine.
-    const PtyChild floor(FLOOR_BINARY, plan.size);
-    sessions.push_back(run_program_session(game, plan.size, steps, floor.pid()));
+    const ProgramOnTerminal floor(FLOOR_BINARY, plan.size);
+    sessions.push_back(play_session(game, plan.size, steps, floor.pid()));
   }
   std::vector<SizeResults> results;
   std::vector<std::string> columns;

@@ -2,15 +2,127 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "frame_writer.hpp"
+#include "replay.hpp"
+#include "tui/screen/utf8.hpp"
+#include "tui/terminal/ansi_backend.hpp"
+#include "tui/terminal/terminal.hpp"
 
 namespace bench {
 namespace {
+
+// The program's own draw cycle.
+
+tui::Terminal open_terminal(int console) {
+  tui::IoResult<tui::Terminal> terminal =
+      tui::Terminal::create(std::make_unique<tui::AnsiBackend>(console, console));
+  if (!terminal) {
+    throw std::runtime_error("no terminal size: " + terminal.error().message());
+  }
+  return std::move(*terminal);
+}
+
+class DrawCycleWriter final : public FrameWriter {
+ public:
+  explicit DrawCycleWriter(int console) : terminal_(open_terminal(console)) {}
+
+  void write(const tui::Buffer& frame) override {
+    const tui::IoResult<> drawn = terminal_.draw([&frame](tui::Frame& f) { f.buffer() = frame; });
+    if (!drawn) {
+      throw std::runtime_error("draw failed: " + drawn.error().message());
+    }
+  }
+
+ private:
+  tui::Terminal terminal_;
+};
+
+// A full redraw of every frame.
+
+// The SGR code of a foreground colour of the 16-colour palette; add 10 for
+// the background.
+int foreground_code(tui::Color c) {
+  const int i = static_cast<int>(c);
+  if (c == tui::Color::Reset) {
+    return 39;
+  }
+  return i <= static_cast<int>(tui::Color::Gray) ? 29 + i : 81 + i;
+}
+
+void append_code(std::string& out, int code) {
+  char digits[4];
+  const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+  out.append(digits, end);
+}
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      throw std::runtime_error("write to the console failed");
+    }
+  }
+}
+
+class FullRedrawWriter final : public FrameWriter {
+ public:
+  explicit FullRedrawWriter(int console) : console_(console) {}
+
+  void write(const tui::Buffer& frame) override {
+    out_.assign("\x1b[H");
+    tui::Cell colours;  // every frame starts in the default colours
+    const tui::Rect area = frame.area();
+    for (int y = area.top(); y < area.bottom(); ++y) {
+      if (y > area.top()) {
+        out_ += "\r\n";
+      }
+      for (int x = area.left(); x < area.right(); ++x) {
+        const tui::Cell& cell = frame.at({x, y});
+        set_colours(colours, cell);
+        tui::append_utf8(out_, cell.symbol);
+      }
+    }
+    out_ += "\x1b[m";
+    write_all(console_, out_);
+  }
+
+ private:
+  void set_colours(tui::Cell& colours, const tui::Cell& cell) {
+    const bool fg = cell.fg != colours.fg;
+    const bool bg = cell.bg != colours.bg;
+    if (!fg && !bg) {
+      return;
+    }
+    out_ += "\x1b[";
+    if (fg) {
+      append_code(out_, foreground_code(cell.fg));
+    }
+    if (fg && bg) {
+      out_ += ';';
+    }
+    if (bg) {
+      append_code(out_, foreground_code(cell.bg) + 10);
+    }
+    out_ += 'm';
+    colours.fg = cell.fg;
+    colours.bg = cell.bg;
+  }
+
+  int console_;
+  std::string out_;
+};
+
+// ncurses.
 
 // The palette number of a colour, -1 being the terminal's default.
 short colour_number(tui::Color c) {
@@ -121,6 +233,14 @@ class CursesWriter final : public FrameWriter {
 };
 
 }  // namespace
+
+std::unique_ptr<FrameWriter> make_draw_cycle_writer(int console) {
+  return std::make_unique<DrawCycleWriter>(console);
+}
+
+std::unique_ptr<FrameWriter> make_full_redraw_writer(int console) {
+  return std::make_unique<FullRedrawWriter>(console);
+}
 
 std::unique_ptr<FrameWriter> make_curses_writer(int console) {
   return std::make_unique<CursesWriter>(console);

@@ -1,11 +1,14 @@
-// The figures that the table prints, worked out from the runs.
+// The figures worked out from the session and the replays, and the table's
+// rows that hold them to their budgets.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
-#include "program_session.hpp"
-#include "summary.hpp"
-#include "writer_run.hpp"
+#include "replay.hpp"
+#include "session.hpp"
+#include "table.hpp"
+#include "tui/screen/geometry.hpp"
 
 namespace bench {
 
@@ -47,5 +50,23 @@ struct WriterFigures {
 
 ProgramFigures program_figures(const SessionResult& session, const WriterRun& draw_cycle);
 WriterFigures writer_figures(const WriterRun& run);
+
+// What depends on the console size; the other budgets hold at every size.
+struct SizeBudgets {
+  double playing_mean_bytes = 0.0;
+  // At this size the program's bytes are also held against the baselines.
+  bool against_baselines = false;
+};
+
+struct SizeResults {
+  tui::Size size;
+  SizeBudgets budgets;
+  ProgramFigures program;
+  WriterFigures draw_cycle;
+  WriterFigures full_redraw;
+  WriterFigures curses;
+};
+
+std::vector<Row> budget_rows(const std::vector<SizeResults>& results);
 
 }  // namespace bench
