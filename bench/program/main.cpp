@@ -1,8 +1,8 @@
 // The whole program measured: the real game played through a scripted
 // session on pseudo-terminals of two sizes, and the same frames drawn
 // in-process by its draw cycle, by a full-redraw writer and by ncurses;
-// beside the program, the floor program (bench/floor.cpp) on a terminal of the
-// same size, whose CPU the program's is held against.
+// beside the program, the floor program (bench/floor.cpp) on a terminal of
+// the same size, whose CPU the program's is held against.
 // Prints one table of figures against their budgets, and fails when a
 // budget is missed; about a minute.
 //

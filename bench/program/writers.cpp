@@ -1,3 +1,4 @@
+// The ways of putting a frame on a console that the benchmark compares.
 #include <curses.h>
 #include <unistd.h>
 
