@@ -237,19 +237,25 @@ class VtScreen {
     }
   }
 
+  // The moves off the screen are built with append: "[" + std::string makes
+  // g++ 12 at -O3 warn, wrongly, that the copy may overlap (-Wrestrict).
   void move(char final, int n, int second, int raw) {
     const tui::Rect area = screen_.area();
     pending_wrap_ = false;
     switch (final) {
       case 'H':
         if (n > area.height || second > area.width) {
-          moves_off_screen_.push_back("[" + std::to_string(n) + ";" + std::to_string(second) + "H");
+          moves_off_screen_.push_back(std::string("[")
+                                          .append(std::to_string(n))
+                                          .append(";")
+                                          .append(std::to_string(second))
+                                          .append("H"));
         }
         cursor_ = {std::min(second, area.width) - 1, std::min(n, area.height) - 1};
         break;
       case 'G':
         if (n > area.width) {
-          moves_off_screen_.push_back("[" + std::to_string(n) + "G");
+          moves_off_screen_.push_back(std::string("[").append(std::to_string(n)).append("G"));
         }
         cursor_.x = std::min(n, area.width) - 1;
         break;
