@@ -75,7 +75,7 @@ class FrameSink {
   // Everything written so far belongs to the frame that ends here. The mark
   // goes through the terminal after the frame's bytes, and the reader cuts
   // the stream there without counting it.
-  void end_frame() const { write_mark(FRAME_MARK); }
+  void end_frame() const { testing_support::write_all(pty_.slave, FRAME_MARK, "a frame mark"); }
 
   // Stops the reader and hands over each frame's bytes, in order.
   std::vector<std::string> finish() {
@@ -84,20 +84,9 @@ class FrameSink {
   }
 
  private:
-  void write_mark(std::string_view mark) const {
-    while (!mark.empty()) {
-      const ssize_t n = ::write(pty_.slave, mark.data(), mark.size());
-      if (n > 0) {
-        mark.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno != EINTR) {
-        throw std::runtime_error("writing a frame mark failed");
-      }
-    }
-  }
-
   void stop() {
     if (reader_.joinable()) {
-      write_mark(STOP_MARK);
+      testing_support::write_all(pty_.slave, STOP_MARK, "the stop mark");
       reader_.join();
     }
   }

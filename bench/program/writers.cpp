@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "replay.hpp"
+#include "support/descriptors.hpp"
 #include "tui/screen/utf8.hpp"
 #include "tui/terminal/ansi_backend.hpp"
 #include "tui/terminal/terminal.hpp"
@@ -63,18 +63,6 @@ void append_code(std::string& out, int code) {
   out.append(digits, end);
 }
 
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      throw std::runtime_error("write to the console failed");
-    }
-  }
-}
-
 class FullRedrawWriter final : public FrameWriter {
  public:
   explicit FullRedrawWriter(int console) : console_(console) {}
@@ -94,7 +82,7 @@ class FullRedrawWriter final : public FrameWriter {
       }
     }
     out_ += "\x1b[m";
-    write_all(console_, out_);
+    testing_support::write_all(console_, out_, "writing to the console");
   }
 
  private:

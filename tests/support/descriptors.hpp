@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "tui/screen/geometry.hpp"
 
@@ -38,6 +39,19 @@ inline std::string read_all(int fd) {
       continue;
     } else {
       return bytes;
+    }
+  }
+}
+
+// Writes all of `bytes`, waiting while `fd` is full; throws
+// std::runtime_error naming `what` when a write fails.
+inline void write_all(int fd, std::string_view bytes, const char* what = "a write") {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EINTR) {
+      throw std::runtime_error(std::string(what) + " failed: " + std::strerror(errno));
     }
   }
 }

@@ -91,17 +91,6 @@ void wait_for_go(int fd) {
   ::close(fd);
 }
 
-void write_blocking(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      throw std::runtime_error("writing to the terminal failed");
-    }
-  }
-}
-
 pid_t read_pid(int fd) {
   pid_t pid = -1;
   ssize_t n = 0;
@@ -164,8 +153,8 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv, TerminalSize size,
   }
   if (go_pipe[1] >= 0) {
     ::close(go_pipe[0]);
-    write_blocking(master_, options.typed_ahead);
-    write_blocking(go_pipe[1], "g");
+    write_all(master_, options.typed_ahead, "typing ahead at the terminal");
+    write_all(go_pipe[1], "g", "starting the program");
     ::close(go_pipe[1]);
   }
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);

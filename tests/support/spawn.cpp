@@ -54,7 +54,9 @@ void put(int from, int descriptor) {
     for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
       put(terminal->slave, descriptor);
     }
-    ::close(terminal->slave);
+    if (terminal->slave > STDERR_FILENO) {
+      ::close(terminal->slave);
+    }
   }
   put(options.input, STDIN_FILENO);
   put(options.output, STDOUT_FILENO);
