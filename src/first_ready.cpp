@@ -1,5 +1,7 @@
 #include "first_ready.hpp"
 
+namespace main_loop {
+
 std::optional<Source> first_ready(bool tick_ready, bool input_ready, std::mt19937& random) {
   const bool tick_first = std::bernoulli_distribution(0.5)(random);
   const Source first = tick_first ? Source::Tick : Source::Input;
@@ -13,3 +15,5 @@ std::optional<Source> first_ready(bool tick_ready, bool input_ready, std::mt1993
   }
   return std::nullopt;
 }
+
+}  // namespace main_loop

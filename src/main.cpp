@@ -17,7 +17,8 @@
 #include "report/install.hpp"
 #include "report/render.hpp"
 #include "report/report.hpp"
-#include "tui/terminal/console.hpp"
+#include "tui/terminal/console_session.hpp"
+#include "tui/terminal/event_source.hpp"
 #include "tui/terminal/signals.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 struct TaskOutcome {
-  RunResult result;
+  main_loop::RunResult result;
   std::optional<int> termination;
 };
 #pragma GCC diagnostic pop
@@ -40,12 +41,12 @@ asio::awaitable<TaskOutcome> main_task() {
     co_return TaskOutcome{std::unexpected(std::move(installed.error())), std::nullopt};
   }
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  tui::Terminal terminal = tui::init();
-  tui::EventSource events = tui::EventSource::open(executor);
-  tui::Signals signals(executor);
+  tui::ConsoleSession console = tui::init();
+  tui::EventSource events = tui::EventSource::open(executor, console);
+  tui::Signals signals(executor, console);
   GameState state;
-  RunResult result = co_await run(events, state, terminal, signals);
-  tui::restore();
+  main_loop::RunResult result = co_await main_loop::run(events, state, console, signals);
+  console.restore();
   co_return TaskOutcome{std::move(result), signals.termination()};
 }
 

@@ -14,21 +14,24 @@
 #include "tick_schedule.hpp"
 #include "ui.hpp"
 
+namespace main_loop {
 namespace {
 
 // Waits until a tick is due or an input item is queued and says which one
-// ends the wait; says neither when a signal needs the loop's attention.
+// ends the wait; says neither when an ending signal or a continue needs the
+// loop's attention.
 // Waiting consumes nothing: the tick is taken and the item popped by the
 // caller, so the source that lost keeps what it had.
 asio::awaitable<std::optional<Source>> wait_for_first(const TickSchedule& schedule,
                                                       asio::steady_timer& timer,
                                                       tui::EventSource& events,
+                                                      const tui::ConsoleSession& console,
                                                       tui::Signals& signals, std::mt19937& random) {
   for (;;) {
-    // The time is read before the signals are looked at: a stop between
-    // the two then shows as a continue, never as a tick the stop made due.
+    // The time is read before a continue is looked for: a stop between the
+    // two then shows as a continue, never as a tick the stop made due.
     const TickSchedule::Clock::time_point now = TickSchedule::Clock::now();
-    if (signals.pending()) {
+    if (signals.termination() || console.continue_pending()) {
       co_return std::nullopt;
     }
     const bool tick_due = schedule.is_due(now);
@@ -47,16 +50,17 @@ asio::awaitable<std::optional<Source>> wait_for_first(const TickSchedule& schedu
 
 }  // namespace
 
-asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state, tui::Terminal& terminal,
-                               tui::Signals& signals) {
+asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state,
+                               tui::ConsoleSession& console, tui::Signals& signals) {
+  tui::Terminal& terminal = console.terminal();
   RunResult result;
   {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     TickSchedule schedule(TickSchedule::Clock::now(), TICK_PERIOD);
     std::mt19937 random(std::random_device{}());
     while (state.running && !signals.termination()) {
-      // The terminal object redraws in full by itself after a continue.
-      if (signals.take_continued()) {
+      // The console has taken itself back, and the next frame redraws it whole.
+      if (console.poll_continue()) {
         schedule.restart(TickSchedule::Clock::now());
       }
       const auto drawn = terminal.draw([&state](tui::Frame& frame) { draw_screen(state, frame); });
@@ -65,7 +69,7 @@ asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state, tui::
         break;
       }
       const std::optional<Source> source =
-          co_await wait_for_first(schedule, timer, events, signals, random);
+          co_await wait_for_first(schedule, timer, events, console, signals, random);
       if (source == Source::Tick) {
         schedule.take();
         state.update();
@@ -84,3 +88,5 @@ asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state, tui::
   events.close();
   co_return result;
 }
+
+}  // namespace main_loop

@@ -26,6 +26,10 @@ class VtScreen {
                     tui::Color fg = tui::Color::Magenta, tui::Color bg = tui::Color::Blue)
       : screen_(tui::Rect{0, 0, size.width, size.height}), cursor_(cursor), fg_(fg), bg_(bg) {}
 
+  // A console whose line feed also returns the carriage, as a Windows
+  // console does without DISABLE_NEWLINE_AUTO_RETURN.
+  void return_carriage_on_line_feed() { line_feed_returns_carriage_ = true; }
+
   // A new window size; the old contents become junk, as after a console's reflow.
   void resize(tui::Size size) {
     screen_.resize(tui::Rect{0, 0, size.width, size.height});
@@ -147,6 +151,9 @@ class VtScreen {
       return;
     }
     ++cursor_.y;
+    if (line_feed_returns_carriage_) {
+      cursor_.x = 0;
+    }
   }
 
   void control_sequence(std::string_view& bytes) {
@@ -292,6 +299,7 @@ class VtScreen {
   tui::Color fg_;
   tui::Color bg_;
   bool pending_wrap_ = false;
+  bool line_feed_returns_carriage_ = false;
   bool cursor_visible_ = true;
   int printed_ = 0;
   int erases_ = 0;

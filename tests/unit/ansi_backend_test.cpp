@@ -65,10 +65,15 @@ int count(std::string_view text, std::string_view part) {
 // A terminal object that writes into a pipe and takes its size from a
 // pseudo-terminal, with a model console fed everything it writes.
 struct PipedTerminal {
-  explicit PipedTerminal(Size size)
+  explicit PipedTerminal(Size size, LineFeeds line_feeds = LineFeeds::KeepColumn)
       : pty(size),
-        terminal(*Terminal::create(std::make_unique<AnsiBackend>(pipe.write, pty.slave))),
-        console(size) {}
+        terminal(
+            *Terminal::create(std::make_unique<AnsiBackend>(pipe.write, pty.slave, line_feeds))),
+        console(size) {
+    if (line_feeds == LineFeeds::ReturnCarriage) {
+      console.return_carriage_on_line_feed();
+    }
+  }
 
   std::string draw(const Buffer& shown) {
     const IoResult<> drawn = terminal.draw([&shown](Frame& frame) {
@@ -235,10 +240,18 @@ TEST(AnsiBackend, BigFrameIsSynchronizedAndWaitsOutAFullNonBlockingOutput) {
   EXPECT_EQ(console.mismatch(big), "");
 }
 
+struct LineFeedCase {
+  std::string name;
+  LineFeeds line_feeds;  // what the console's line feed does, and the back end is told
+};
+
+class AnsiRandomFrames : public ::testing::TestWithParam<LineFeedCase> {};
+
 // Random pictures, changed a little or a lot from frame to frame and now and
 // then resized, must always leave the console showing the last one, however
-// the writer chose to get from cell to cell.
-TEST(AnsiDrawCycle, RandomFramesAlwaysLeaveTheConsoleShowingTheLastPicture) {
+// the writer chose to get from cell to cell, whether or not a line feed
+// returns the carriage there.
+TEST_P(AnsiRandomFrames, AlwaysLeaveTheConsoleShowingTheLastPicture) {
   std::mt19937 random(20260101);
   const auto pick = [&random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(random);
@@ -247,7 +260,7 @@ TEST(AnsiDrawCycle, RandomFramesAlwaysLeaveTheConsoleShowingTheLastPicture) {
   constexpr Color COLOURS[] = {Color::Reset, Color::Reset, Color::Red, Color::White, Color::Blue};
 
   Size size{17, 6};
-  PipedTerminal t(size);
+  PipedTerminal t(size, GetParam().line_feeds);
   Buffer shown(Rect{0, 0, size.width, size.height});
   for (int frame = 0; frame < 400; ++frame) {
     if (pick(40) == 0) {
@@ -289,7 +302,9 @@ TEST_P(AnsiMoves, TakeTheShortestWayTheConsoleIsSureToFollow) {
   Pipe pipe;
   Pty pty({80, 24});
   AnsiBackend backend(pipe.write, pty.slave);
-  ASSERT_TRUE(backend.size());
+  const IoResult<Size> size = backend.size();
+  ASSERT_TRUE(size);
+  backend.resize(*size);
   if (move.erased) {
     ASSERT_TRUE(backend.clear());
   }
@@ -361,6 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
              {at(6, 3, 'b', Color::White, Color::Blue), at(7, 3, 'c', Color::Yellow, Color::Blue)},
              "\x1b[97;44mb\x1b[33mc"}),
     case_name<Move>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, AnsiRandomFrames,
+    ::testing::Values(LineFeedCase{"LineFeedKeepsTheColumn", LineFeeds::KeepColumn},
+                      LineFeedCase{"LineFeedReturnsTheCarriage", LineFeeds::ReturnCarriage}),
+    case_name<LineFeedCase>);
 
 }  // namespace
 }  // namespace tui

@@ -1,4 +1,4 @@
-#include "tui/terminal/console.hpp"
+#include "tui/terminal/console_session.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -98,17 +98,16 @@ TEST_P(ConsoleModes, SetUpTakesRawModeAndRestoreGivesLineInputEchoAndCtrlCBack) 
     ::tcgetattr(STDOUT_FILENO, &mode);
     mode.c_lflag &= ~(ICANON | ECHO | ISIG);
     ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
-    {
-      Terminal terminal = init();
-      put(report, "set up: " + describe_mode(STDOUT_FILENO) + "\n");
-      put(report, std::string("input is the terminal: ") +
-                      (::isatty(detail::console_input()) != 0 ? "yes\n" : "no\n"));
-      const IoResult<> drawn = terminal.draw([](Frame& frame) {
-        frame.buffer().set_string({0, 0}, "hi", {}, 2);
-      });
-      put(report, drawn ? "" : "draw failed\n");
-    }
-    restore();
+    ConsoleSession console = init();
+    put(report, "set up: " + describe_mode(STDOUT_FILENO) + "\n");
+    put(report, std::string("input is the terminal: ") +
+                    (::isatty(console.handles().input) != 0 ? "yes\n" : "no\n"));
+    const IoResult<> drawn = console.terminal().draw([](Frame& frame) {
+      frame.buffer().set_string({0, 0}, "hi", {}, 2);
+    });
+    put(report, drawn ? "" : "draw failed\n");
+    console.terminal().close();
+    console.restore();
     put(report, "restored: " + describe_mode(STDOUT_FILENO) + "\n");
   });
   EXPECT_EQ(run.status, 0);
@@ -138,8 +137,8 @@ TEST(ConsolePanic, RestoresTheConsoleBeforeTheEarlierHookReportsAndShowsTheCurso
       put(STDOUT_FILENO, "[report]");
     });
     try {
-      Terminal terminal = init();
-      (void)terminal.draw([](Frame&) {});
+      ConsoleSession console = init();
+      (void)console.terminal().draw([](Frame&) {});
       panic::panic("boom");
     } catch (const panic::Panic&) {
       put(report, "unwound\n");
@@ -160,14 +159,15 @@ TEST(ConsolePanic, RestoresTheConsoleBeforeTheEarlierHookReportsAndShowsTheCurso
 // every coming back.
 TEST(ConsoleKeyboard, FlagsArePushedOnTheAnswerAndPoppedBeforeEachLeaving) {
   const ChildRun run = run_on_pty([](int) {
-    Terminal terminal = init();
-    enable_keyboard_enhancement();
-    enable_keyboard_enhancement();  // a second answer changes nothing
-    static_cast<void>(leave_game_mode());
-    static_cast<void>(enter_game_mode());
-    terminal.close();
-    restore();
-    restore();  // nothing left to pop
+    ConsoleSession console = init();
+    console.keyboard_protocol_answered();
+    console.keyboard_protocol_answered();  // a second answer changes nothing
+    // The two halves of a suspend, which only a job under a shell can do.
+    static_cast<void>(detail::leave_game_mode());
+    static_cast<void>(detail::enter_game_mode());
+    console.terminal().close();
+    console.restore();
+    console.restore();  // nothing left to pop
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.terminal,
@@ -213,8 +213,8 @@ TEST(ConsoleSetUp, WithoutAnyTerminalPanicsAfterTheRestoreHasRun) {
 // way out name the error as an error report does, with its code.
 TEST(ConsoleExit, FailuresOnAGoneOutputNameTheErrorWithItsCode) {
   const ChildRun run = run_on_pty([](int report) {
-    Terminal terminal = init();
-    static_cast<void>(terminal.draw([](Frame&) {}));
+    ConsoleSession console = init();
+    static_cast<void>(console.terminal().draw([](Frame&) {}));
     int gone[2];
     if (::pipe(gone) != 0) {
       ::_exit(91);
@@ -222,8 +222,8 @@ TEST(ConsoleExit, FailuresOnAGoneOutputNameTheErrorWithItsCode) {
     ::close(gone[0]);
     ::dup2(gone[1], STDOUT_FILENO);
     ::dup2(report, STDERR_FILENO);
-    terminal.close();
-    restore();
+    console.terminal().close();
+    console.restore();
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report,

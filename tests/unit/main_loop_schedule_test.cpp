@@ -13,6 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = TickSchedule::Clock;
+using main_loop::first_ready;
+using main_loop::Source;
 
 const Clock::time_point t0 = Clock::time_point{} + 1h;
 

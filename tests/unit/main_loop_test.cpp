@@ -26,6 +26,7 @@
 #include "game.hpp"
 #include "main_loop.hpp"
 #include "support/descriptors.hpp"
+#include "tui/terminal/console_session.hpp"
 #include "tui/terminal/event_source.hpp"
 #include "tui/terminal/memory_backend.hpp"
 #include "tui/terminal/signals.hpp"
@@ -36,6 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 using Call = tui::MemoryBackend::Call;
 using case_printing::PrintTo;
+using main_loop::RunResult;
 using testing_support::UniqueFd;
 
 constexpr tui::Size SCREEN{80, 24};
@@ -174,7 +176,7 @@ Turns play(const Case& c) {
   Line line;
   auto owned = std::make_unique<tui::MemoryBackend>(SCREEN);
   const tui::MemoryBackend& console = *owned;
-  tui::Terminal terminal(std::move(owned), SCREEN);
+  tui::ConsoleSession session(tui::Terminal(std::move(owned), SCREEN));
   tui::EventSource events = tui::EventSource::open(context.get_executor(), line.input());
   tui::Signals signals(context.get_executor());
   GameState state;
@@ -182,7 +184,7 @@ Turns play(const Case& c) {
   asio::steady_timer delay(context, c.delay);
   delay.async_wait([&](std::error_code) { act(line, c, context); });
   std::optional<RunResult> result;
-  asio::co_spawn(context, run(events, state, terminal, signals),
+  asio::co_spawn(context, main_loop::run(events, state, session, signals),
                  [&](std::exception_ptr error, RunResult ended) {
                    if (error) {
                      std::rethrow_exception(error);

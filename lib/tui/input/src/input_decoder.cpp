@@ -93,7 +93,7 @@ std::optional<std::size_t> InputDecoder::read_items(std::string_view bytes,
   std::size_t at = 0;
   while (at < bytes.size() && mode_ == Mode::Items) {
     const std::string_view rest = bytes.substr(at);
-    const detail::Frame frame = detail::frame_item(rest);
+    const detail::ItemBounds frame = detail::frame_item(rest);
     if (frame.length == 0) {
       return at == 0 ? std::nullopt : std::optional(at);
     }

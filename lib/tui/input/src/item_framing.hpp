@@ -32,13 +32,14 @@ enum class ItemKind : unsigned char {
   LongString,        // the first MAX_SEQUENCE bytes of a terminal string
 };
 
-struct Frame {
+// Where the item at the front of the bytes ends, and what kind it is.
+struct ItemBounds {
   ItemKind kind = ItemKind::Ignored;
   std::size_t length = 0;  // 0: the bytes may begin a longer item, so wait for more
 };
 
 // The item at the front of `bytes`, which are not empty.
-Frame frame_item(std::string_view bytes);
+ItemBounds frame_item(std::string_view bytes);
 
 // Whether `bytes` are ESC and the byte that begins a sequence or a terminal
 // string, and nothing more.
@@ -99,24 +100,24 @@ inline bool is_text(unsigned char b) {
   return b < 0x80 && b != ESC;
 }
 
-inline Frame wait() {
+inline ItemBounds wait() {
   return {};
 }
 
-inline Frame ignored(std::size_t length) {
+inline ItemBounds ignored(std::size_t length) {
   return {ItemKind::Ignored, length};
 }
 
 // A UTF-8 character at the front of `bytes`, after `prefix` bytes (an ESC,
 // for Alt). An invalid one is dropped up to the byte that broke it, or with
 // an ESC before it, the ESC is Esc alone.
-inline Frame character(std::string_view bytes, std::size_t prefix, ItemKind kind) {
+inline ItemBounds character(std::string_view bytes, std::size_t prefix, ItemKind kind) {
   const Utf8Scan ch = scan_utf8(bytes.substr(prefix));
   switch (ch.status) {
     case Utf8Scan::Status::Character:
       return {kind, prefix + ch.length};
     case Utf8Scan::Status::Invalid:
-      return prefix == 0 ? ignored(ch.length) : Frame{ItemKind::Escape, 1};
+      return prefix == 0 ? ignored(ch.length) : ItemBounds{ItemKind::Escape, 1};
     case Utf8Scan::Status::Partial:
       break;
   }
@@ -126,7 +127,7 @@ inline Frame character(std::string_view bytes, std::size_t prefix, ItemKind kind
 // A sequence that runs from byte 2 to its final byte. One that meets a byte
 // that cannot be in it is dropped up to that byte, which is read anew; one
 // that grows past MAX_SEQUENCE is dropped as a whole.
-inline Frame sequence(std::string_view bytes, ItemKind kind) {
+inline ItemBounds sequence(std::string_view bytes, ItemKind kind) {
   for (std::size_t i = 2;; ++i) {
     if (i >= MAX_SEQUENCE) {
       return {ItemKind::LongSequence, i};
@@ -136,12 +137,12 @@ inline Frame sequence(std::string_view bytes, ItemKind kind) {
     }
     const unsigned char b = byte_at(bytes, i);
     if (!is_sequence_body(b)) {
-      return is_final(b) ? Frame{kind, i + 1} : ignored(i);
+      return is_final(b) ? ItemBounds{kind, i + 1} : ignored(i);
     }
   }
 }
 
-inline Frame control_sequence(std::string_view bytes) {
+inline ItemBounds control_sequence(std::string_view bytes) {
   if (bytes.size() < 3) {
     return wait();
   }
@@ -149,18 +150,19 @@ inline Frame control_sequence(std::string_view bytes) {
     if (bytes.size() < 4) {
       return wait();
     }
-    return bytes[3] >= 'A' && bytes[3] <= 'E' ? Frame{ItemKind::LinuxFunctionKey, 4} : ignored(3);
+    return bytes[3] >= 'A' && bytes[3] <= 'E' ? ItemBounds{ItemKind::LinuxFunctionKey, 4}
+                                              : ignored(3);
   }
   if (bytes[2] == 'M') {
     constexpr std::size_t X10_LENGTH = 6;
-    return bytes.size() < X10_LENGTH ? wait() : Frame{ItemKind::X10Mouse, X10_LENGTH};
+    return bytes.size() < X10_LENGTH ? wait() : ItemBounds{ItemKind::X10Mouse, X10_LENGTH};
   }
   return sequence(bytes, ItemKind::ControlSequence);
 }
 
 // An ESC inside the string ends it; if no '\' follows, the ESC begins
 // whatever comes next, so a lost terminator costs no keys after it.
-inline Frame terminal_string(std::string_view bytes) {
+inline ItemBounds terminal_string(std::string_view bytes) {
   for (std::size_t i = 2;; ++i) {
     if (i >= MAX_SEQUENCE) {
       return {ItemKind::LongString, i};
@@ -183,7 +185,7 @@ inline Frame terminal_string(std::string_view bytes) {
 
 // ESC and a key is that key with Alt. ESC ESC is Esc pressed twice, as in
 // leaving a menu and the game; the second ESC may begin a sequence.
-inline Frame escape(std::string_view bytes) {
+inline ItemBounds escape(std::string_view bytes) {
   if (bytes.size() < 2) {
     return wait();
   }
@@ -208,7 +210,7 @@ inline Frame escape(std::string_view bytes) {
 
 }  // namespace framing
 
-inline Frame frame_item(std::string_view bytes) {
+inline ItemBounds frame_item(std::string_view bytes) {
   const unsigned char first = framing::byte_at(bytes, 0);
   if (first == ESC) {
     return framing::escape(bytes);

@@ -1,14 +1,29 @@
 #include "console/setup.hpp"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "console/game_mode.hpp"
 #include "error_text/error_text.hpp"
 #include "panic/panic.hpp"
-#include "tui/terminal/console.hpp"
 
 namespace tui::detail {
+namespace {
+
+// The cursor is hidden by every frame, so only its undo does anything.
+constexpr std::array<ModeStep, 3> GAME_MODE{{
+    {enable_raw_mode, disable_raw_mode},
+    {nothing_to_enter, show_cursor, true},
+    {enter_alternate_screen, leave_alternate_screen},
+}};
+
+}  // namespace
+
+std::span<const ModeStep> game_mode_steps() {
+  return GAME_MODE;
+}
 
 IoResult<> enter_steps(std::span<const ModeStep> steps) {
   for (const ModeStep& step : steps) {
@@ -29,6 +44,18 @@ IoResult<> leave_steps(std::span<const ModeStep> steps, TerminalObject terminal)
     }
   }
   return {};
+}
+
+IoResult<> enter_game_mode() {
+  return enter_steps(game_mode_steps());
+}
+
+IoResult<> leave_game_mode() noexcept {
+  return leave_steps(game_mode_steps(), TerminalObject::Open);
+}
+
+IoResult<> leave_game_mode_after_closing() noexcept {
+  return leave_steps(game_mode_steps(), TerminalObject::Closed);
 }
 
 void install_restoring_hook() {

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "tui/terminal/backend.hpp"
-#include "tui/terminal/console_handle.hpp"
 
 namespace tui::detail {
 
@@ -39,12 +38,14 @@ IoResult<> enter_steps(std::span<const ModeStep> steps);
 enum class TerminalObject : bool { Open, Closed };
 IoResult<> leave_steps(std::span<const ModeStep> steps, TerminalObject terminal) noexcept;
 
-// The console's own input, for the event source to read; opened by the
-// first of init, enter_game_mode and restore, and kept open. Before that
-// there is none (-1 on POSIX).
-ConsoleHandle console_input();
+// The platform's game mode (game_mode.hpp) entered, and left: by every way
+// out but the normal exit while the terminal object may still hide the
+// cursor (async-signal-safe), or by the normal exit once it has shown it.
+IoResult<> enter_game_mode();
+IoResult<> leave_game_mode() noexcept;
+IoResult<> leave_game_mode_after_closing() noexcept;
 
-// Puts a hook that restores the console in front of the installed one.
+// Puts a hook that gives the console back in front of the installed one.
 void install_restoring_hook();
 
 // The set-up's failure: a panic with "failed to initialize terminal: " and the error.

@@ -1,9 +1,5 @@
 #include "input/input_queue.hpp"
 
-#include "console/job_control.hpp"
-#include "console/setup.hpp"
-#include "tui/terminal/console.hpp"
-
 #include <chrono>
 #include <utility>
 #include <variant>
@@ -16,10 +12,21 @@ namespace {
 // before what came is taken as it stands: a lone ESC becomes the Esc key.
 constexpr std::chrono::milliseconds GRACE_PERIOD{20};
 
+// Ctrl+Z exactly: with Shift, Alt or Caps Lock it is another key.
+bool is_suspend_key(const Event& event) {
+  const auto* key = std::get_if<KeyEvent>(&event);
+  return key != nullptr && key->code == KeyCode::character(U'z') &&
+         key->modifiers == Modifiers::CONTROL;
+}
+
+bool is_press(const Event& event) {
+  return std::get<KeyEvent>(event).kind == KeyEventKind::Press;
+}
+
 }  // namespace
 
-InputQueue::InputQueue(const asio::any_io_executor& executor)
-    : grace_(executor), wakeup_(executor) {}
+InputQueue::InputQueue(const asio::any_io_executor& executor, ConsoleOwner* owner)
+    : grace_(executor), wakeup_(executor), owner_(owner) {}
 
 std::size_t InputQueue::room() const {
   if (closed_ || ended_ || queue_.size() >= EventSource::MAX_QUEUED) {
@@ -81,17 +88,23 @@ void InputQueue::close() {
 }
 
 // Answers to queries are the console's business, not the program's, and so
-// is Ctrl+Z, which the terminal driver would have turned into a stop.
+// is Ctrl+Z, which the terminal driver would have turned into a stop: its
+// press suspends, and its release (told apart by the keyboard protocol)
+// goes nowhere. Without an owner, answers are dropped and Ctrl+Z is a key.
 void InputQueue::deliver_decoded() {
   for (Decoded& item : decoded_) {
     if (auto* event = std::get_if<Event>(&item)) {
-      if (!suspend_on_key(*event)) {
+      if (owner_ == nullptr || !is_suspend_key(*event)) {
         push(std::move(*event));
+      } else if (is_press(*event)) {
+        owner_->suspend();
       }
+    } else if (owner_ == nullptr) {
+      continue;
     } else if (std::holds_alternative<KeyboardFlagsReply>(item)) {
-      enable_keyboard_enhancement();
+      owner_->keyboard_protocol_answered();
     } else if (std::holds_alternative<DeviceAttributesReply>(item)) {
-      device_attributes_answered();
+      owner_->device_attributes_answered();
     }
   }
   decoded_.clear();
@@ -137,8 +150,12 @@ WakeUp EventSource::wait_ready() {
   return state_->queue->wait_ready();
 }
 
-EventSource EventSource::open(const asio::any_io_executor& executor) {
-  return open(executor, detail::console_input());
+EventSource EventSource::open(const asio::any_io_executor& executor, ConsoleOwner& owner) {
+  return open_on(executor, owner.handles(), &owner);
+}
+
+EventSource EventSource::open(const asio::any_io_executor& executor, ConsoleHandle input) {
+  return open_on(executor, {.input = input, .output = NO_CONSOLE, .screen = input}, nullptr);
 }
 
 void EventSource::close() {

@@ -17,16 +17,18 @@
 #include <system_error>
 #include <vector>
 
-#include "notifier.hpp"
+#include "system/notifier.hpp"
 #include "tui/input/events.hpp"
 #include "tui/input/input_decoder.hpp"
+#include "tui/terminal/console_owner.hpp"
 #include "tui/terminal/event_source.hpp"
 
 namespace tui::detail {
 
 class InputQueue : public std::enable_shared_from_this<InputQueue> {
  public:
-  explicit InputQueue(const asio::any_io_executor& executor);
+  // `owner`, if any, hears of the terminal's answers and of Ctrl+Z.
+  InputQueue(const asio::any_io_executor& executor, ConsoleOwner* owner);
 
   // How many more items the reader may bring now: none once the queue is
   // full, closed or has ended.
@@ -34,7 +36,8 @@ class InputQueue : public std::enable_shared_from_this<InputQueue> {
   [[nodiscard]] bool closed() const { return closed_; }
 
   // Bytes read from a terminal: decoded, with a short grace period for a
-  // sequence that the read cut in two.
+  // sequence that the read cut in two. What is meant for the console's
+  // owner goes to it, not into the queue.
   void feed(std::string_view bytes);
   // An item the reader made itself.
   void push(InputItem item);
@@ -56,6 +59,7 @@ class InputQueue : public std::enable_shared_from_this<InputQueue> {
 
   asio::steady_timer grace_;
   Notifier wakeup_;
+  ConsoleOwner* owner_;
   InputDecoder decoder_;
   std::vector<Decoded> decoded_;
   std::deque<InputItem> queue_;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "console/io.hpp"
 #include "output/ansi_encoder.hpp"
+#include "system/io.hpp"
 
 namespace tui {
 namespace {
@@ -13,21 +13,21 @@ constexpr std::string_view END_SYNC = "\x1b[?2026l";
 
 }  // namespace
 
-AnsiBackend::AnsiBackend(ConsoleHandle output, ConsoleHandle size_source)
+AnsiBackend::AnsiBackend(ConsoleHandle output, ConsoleHandle size_source, LineFeeds line_feeds)
     : output_(output),
       size_source_(size_source),
-      encoder_(std::make_unique<detail::AnsiEncoder>()) {
+      encoder_(std::make_unique<detail::AnsiEncoder>(line_feeds == LineFeeds::KeepColumn)) {
   pending_.reserve(2 * SYNC_THRESHOLD);
 }
 
 AnsiBackend::~AnsiBackend() = default;
 
 IoResult<Size> AnsiBackend::size() {
-  IoResult<Size> size = detail::window_size(size_source_);
-  if (size) {
-    encoder_->set_screen_size(*size);
-  }
-  return size;
+  return detail::window_size(size_source_);
+}
+
+void AnsiBackend::resize(Size size) {
+  encoder_->set_screen_size(size);
 }
 
 IoResult<> AnsiBackend::clear() {

@@ -55,14 +55,17 @@ void add_absolute(CandidateBytes& bytes, Position p) {
 }
 
 // Down by line feeds or by a count, whichever is shorter, or up by a count.
-// Line feeds only move down because output post-processing is off.
-CandidateBytes vertical_step(int dy) {
+// Line feeds are sent only where they just move down (output
+// post-processing off, or the console's own setting).
+CandidateBytes vertical_step(int dy, bool line_feeds) {
   CandidateBytes step;
   if (dy > 0) {
     CandidateBytes count;
     add_csi(count, dy, 'B');
-    step.add_repeated('\n', dy);
-    if (!step.fits() || count.size() < step.size()) {
+    if (line_feeds) {
+      step.add_repeated('\n', dy);
+    }
+    if (!line_feeds || !step.fits() || count.size() < step.size()) {
       step = count;
     }
   } else if (dy < 0) {
@@ -175,7 +178,7 @@ void AnsiEncoder::move_to(Position target, std::string& out) {
   CandidateBytes absolute;
   add_absolute(absolute, target);
   if (cursor_) {
-    const CandidateBytes vertical = vertical_step(target.y - cursor_->y);
+    const CandidateBytes vertical = vertical_step(target.y - cursor_->y, line_feed_keeps_column_);
     if (vertical.size() < absolute.size()) {
       const CandidateBytes along = shortest_along_row(target, absolute.size() - vertical.size());
       if (along.fits()) {

@@ -20,6 +20,11 @@ namespace tui::detail {
 
 class AnsiEncoder {
  public:
+  // `line_feed_keeps_column`: a line feed only moves the cursor down, so
+  // that it can move down the screen; otherwise it moves by count.
+  explicit AnsiEncoder(bool line_feed_keeps_column = true)
+      : line_feed_keeps_column_(line_feed_keeps_column) {}
+
   // The console's size. A new size forgets the cursor and the screen, since
   // consoles move and rewrap both when they are resized.
   void set_screen_size(Size size);
@@ -56,6 +61,7 @@ class AnsiEncoder {
   ScreenCell& screen_at(Position p) { return screen_[cell_index(p, size_.width)]; }
   const ScreenCell& screen_at(Position p) const { return screen_[cell_index(p, size_.width)]; }
 
+  bool line_feed_keeps_column_;
   Size size_;
   std::vector<ScreenCell> screen_;
   std::optional<Position> cursor_;

@@ -25,6 +25,10 @@ class Backend {
 
   // The console window's size in cells.
   virtual IoResult<Size> size() = 0;
+  // The size the draw cycle draws at from now on, told before the erase
+  // that starts a frame at a new size: a back end that keeps a model of the
+  // screen starts it afresh. Most have nothing to do.
+  virtual void resize(Size /*size*/) {}
   // Erases the whole screen to blanks in the default colours.
   virtual IoResult<> clear() = 0;
   // Puts each cell at its position; after the last one, colours and text

@@ -11,6 +11,7 @@
 
 #include "tui/input/events.hpp"
 #include "tui/terminal/console_handle.hpp"
+#include "tui/terminal/console_owner.hpp"
 #include "tui/terminal/wake_up.hpp"
 
 namespace tui {
@@ -23,15 +24,16 @@ class EventSource {
   // sequence held back from the read before decodes to.)
   static constexpr std::size_t MAX_QUEUED = 1024;
 
-  // Starts reading the console's own input, which tui::init has put in raw
+  // Starts reading the console's own input, which its owner has put in raw
   // mode, and watching for window size changes. The terminal's answers to
-  // init's queries are acted on here (the keyboard protocol is turned on
-  // when the terminal speaks it) and never queued; so is Ctrl+Z, which on
-  // POSIX stops the process as a job, as the terminal driver would.
-  // Panics with "reader source not set" when there is no input to read.
-  static EventSource open(const asio::any_io_executor& executor);
-  // The same on `input`, a terminal in raw mode, which stays open when the
-  // source is closed.
+  // the start-up queries go to the owner as they are read, and so does
+  // Ctrl+Z on POSIX, for the owner to stop as a job, as the terminal driver
+  // would: none of them is queued. Panics with "reader source not set" when
+  // there is no input to read. `owner` must outlive the source.
+  static EventSource open(const asio::any_io_executor& executor, ConsoleOwner& owner);
+  // Reads `input`, a terminal in raw mode that nobody owns as a console,
+  // which stays open when the source is closed: answers to queries are
+  // dropped, and Ctrl+Z is a key like any other.
   static EventSource open(const asio::any_io_executor& executor, ConsoleHandle input);
 
   EventSource(EventSource&&) noexcept = default;
@@ -56,6 +58,9 @@ class EventSource {
  private:
   struct State;
   explicit EventSource(std::shared_ptr<State> state);
+  // Each platform's reading of the console, in its own file.
+  static EventSource open_on(const asio::any_io_executor& executor, ConsoleHandles console,
+                             ConsoleOwner* owner);
   std::shared_ptr<State> state_;
 };
 

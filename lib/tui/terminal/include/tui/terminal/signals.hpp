@@ -1,26 +1,30 @@
 // The signals a program that owns the console must answer: requests to end
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and job control (SIGTSTP, SIGCONT).
 //
-// They are caught on the Asio reactor, not in a signal handler, so that the
-// program can end or pause through its ordinary code: an ending signal is
-// recorded for the main loop to finish on, and a stop request gives the
-// console back and stops the process. A continue alone is counted by a
-// handler of its own the moment the process runs again, so that the main
-// loop sees it before it takes another tick; the loop then takes the
-// console over again through take_continued.
+// They are caught on the Asio reactor, not in a signal handler, and only
+// reported. An ending signal is recorded for the main loop to finish on. A
+// stop asked for from outside (SIGTSTP) goes to the console's owner, which
+// gives the console back and stops. A continue is counted the moment the
+// process runs again, by a handler of its own, and wakes the loop, which
+// learns of it from the console's owner (ConsoleSession::poll_continue).
 #pragma once
 
 #include <asio/any_io_executor.hpp>
 #include <memory>
 #include <optional>
 
+#include "tui/terminal/console_owner.hpp"
 #include "tui/terminal/wake_up.hpp"
 
 namespace tui {
 
 class Signals {
  public:
+  // Ending signals and continues: a stop keeps its default action.
   explicit Signals(const asio::any_io_executor& executor);
+  // The same, and a stop asked for from outside goes to `owner`, which must
+  // outlive these signals.
+  Signals(const asio::any_io_executor& executor, ConsoleOwner& owner);
   Signals(Signals&&) noexcept = default;
   Signals& operator=(Signals&&) noexcept = default;
   Signals(const Signals&) = delete;
@@ -30,18 +34,8 @@ class Signals {
   // The first ending signal received, if any.
   [[nodiscard]] std::optional<int> termination() const;
 
-  // True once after each time the process continued from a stop (several
-  // continues not yet taken count as one), and then the console is taken
-  // over again: it was someone else's meanwhile, so the screen must be
-  // drawn anew, and the time stopped is no time the game was seen.
-  [[nodiscard]] bool take_continued();
-
-  // True when an ending signal came or a continue is not yet taken. A
-  // continue shows here as soon as the process runs again, without waiting
-  // for the reactor.
-  [[nodiscard]] bool pending() const;
-
-  // Ends when a signal may have made pending() true, or when it is cancelled.
+  // Ends when an ending signal came or the process continued from a stop,
+  // or when it is cancelled.
   WakeUp wait();
 
   // Stops catching these signals: their default actions are back.

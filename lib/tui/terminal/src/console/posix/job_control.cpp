@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -28,19 +30,28 @@ pid_t parent_of(pid_t pid) {
   }
 }
 
-}  // namespace
+// What the handler of SIGCONT reaches. It may interrupt anything, so it
+// counts, writes its byte and does nothing else.
+struct Continues {
+  std::atomic<std::uint32_t> count{0};
+  std::atomic<int> wake{-1};
+  struct sigaction previous {};
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-bool suspend_on_key(const Event& event) {
-  const auto* key = std::get_if<KeyEvent>(&event);
-  if (key == nullptr || key->code != KeyCode::character(U'z') ||
-      key->modifiers != Modifiers::CONTROL) {
-    return false;
+constinit Continues continues;
+
+extern "C" void count_continue(int) {
+  const int saved_errno = errno;
+  continues.count.fetch_add(1);
+  if (const int fd = continues.wake.load(); fd >= 0) {
+    static_cast<void>(::write(fd, "c", 1));
   }
-  if (key->kind == KeyEventKind::Press) {
-    ::raise(SIGTSTP);
-  }
-  return true;
+  errno = saved_errno;
 }
+
+}  // namespace
 
 // Walks up through the ancestors in our process group (a pipeline's shell,
 // say) to the first one outside it.
@@ -55,6 +66,36 @@ bool shell_can_continue() {
     parent = parent_of(parent);
   }
   return false;
+}
+
+// Whoever catches SIGTSTP (the signals, on the reactor) gets its handler
+// back once the process continues.
+void stop_as_job() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction caught {};
+  ::sigaction(SIGTSTP, &stop, &caught);
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &caught, nullptr);
+}
+
+std::uint32_t continue_count() noexcept {
+  return continues.count.load();
+}
+
+void count_continues(int wake) {
+  continues.wake.store(wake);
+  struct sigaction counting {};
+  counting.sa_handler = count_continue;
+  counting.sa_flags = SA_RESTART;
+  sigemptyset(&counting.sa_mask);
+  ::sigaction(SIGCONT, &counting, &continues.previous);
+}
+
+void stop_counting_continues() {
+  ::sigaction(SIGCONT, &continues.previous, nullptr);
+  continues.wake.store(-1);
 }
 
 }  // namespace tui::detail

@@ -2,20 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <csignal>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <utility>
 
-#include "console/io.hpp"
+#include "console/game_mode.hpp"
 #include "console/sequences.hpp"
-#include "console/setup.hpp"
-#include "console/windows/console_screen.hpp"
-#include "tui/terminal/ansi_backend.hpp"
-#include "tui/terminal/console.hpp"
+#include "system/io.hpp"
 
-namespace tui {
+namespace tui::detail {
 namespace {
 
 // All that giving the console back needs, as plain data that is filled in
@@ -30,14 +22,11 @@ struct SavedState {
   std::atomic<UINT> saved_code_page{0};
   std::atomic<bool> has_saved_output{false};
   std::atomic<bool> on_alternate_screen{false};
+  // The console took DISABLE_NEWLINE_AUTO_RETURN with virtual terminal output.
+  std::atomic<bool> line_feed_keeps_column{true};
 };
 
 constinit SavedState saved;
-
-using detail::last_error;
-
-using detail::ENTER_ALTERNATE_SCREEN;
-using detail::LEAVE_ALTERNATE_SCREEN;
 
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
@@ -63,16 +52,33 @@ IoResult<HANDLE> console_handle(std::atomic<HANDLE>& slot, DWORD standard, const
   return handle;
 }
 
-IoResult<HANDLE> console_input() {
-  return console_handle(saved.input, STD_INPUT_HANDLE, L"CONIN$");
-}
-
-IoResult<HANDLE> console_output() {
-  return console_handle(saved.screen, STD_OUTPUT_HANDLE, L"CONOUT$");
-}
-
 HANDLE standard_output() {
   return ::GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+// A console handle and the mode it is in now.
+struct Console {
+  HANDLE handle;
+  DWORD mode;
+};
+
+IoResult<Console> with_mode(const IoResult<HANDLE>& handle) {
+  if (!handle) {
+    return std::unexpected(handle.error());
+  }
+  DWORD mode = 0;
+  if (::GetConsoleMode(*handle, &mode) == 0) {
+    return std::unexpected(last_error());
+  }
+  return Console{*handle, mode};
+}
+
+IoResult<Console> input_console() {
+  return with_mode(console_handle(saved.input, STD_INPUT_HANDLE, L"CONIN$"));
+}
+
+IoResult<Console> screen_console() {
+  return with_mode(console_handle(saved.screen, STD_OUTPUT_HANDLE, L"CONOUT$"));
 }
 
 IoResult<> set_mode(HANDLE console, DWORD mode) {
@@ -82,142 +88,112 @@ IoResult<> set_mode(HANDLE console, DWORD mode) {
   return {};
 }
 
-IoResult<DWORD> get_mode(HANDLE console) {
-  DWORD mode = 0;
-  if (::GetConsoleMode(console, &mode) == 0) {
-    return std::unexpected(last_error());
-  }
-  return mode;
-}
-
 // What ends line input, echo and Ctrl+C as a signal: keys come one record
 // at a time. Virtual terminal input goes too, since it would turn keys into
 // escape sequences inside the records; window size changes come as records.
 constexpr DWORD COOKED_INPUT = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
 
+// The encoder moves down with line feeds where they keep the column, as on
+// a POSIX terminal with output processing off; without this flag a line
+// feed also returns the carriage, and the encoder moves down by count.
+IoResult<> enable_virtual_terminal(const Console& screen) {
+  const DWORD vt = screen.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  const bool keeps_column = ::SetConsoleMode(screen.handle, vt | DISABLE_NEWLINE_AUTO_RETURN) != 0;
+  saved.line_feed_keeps_column.store(keeps_column);
+  return keeps_column ? IoResult<>{} : set_mode(screen.handle, vt);
+}
+
+// Without VT processing on the screen, a sequence would show as text: then
+// it is not written.
+IoResult<> write_as_vt(const Console& screen, std::string_view bytes) {
+  if ((screen.mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    return {};
+  }
+  return write_all(standard_output(), bytes);
+}
+
+}  // namespace
+
 IoResult<> enable_raw_mode() {
-  const IoResult<HANDLE> input = console_input();
+  const IoResult<Console> input = input_console();
   if (!input) {
     return std::unexpected(input.error());
   }
-  const IoResult<DWORD> mode = get_mode(*input);
-  if (!mode) {
-    return std::unexpected(mode.error());
-  }
   // Entering again must not take the game's own mode for the one to give back.
   if (!saved.has_saved_input.load()) {
-    saved.saved_input_mode.store(*mode);
+    saved.saved_input_mode.store(input->mode);
     saved.has_saved_input.store(true);
   }
-  if (IoResult<> set = set_mode(
-          *input, (*mode & ~(COOKED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) | ENABLE_WINDOW_INPUT);
-      !set) {
+  const DWORD raw =
+      (input->mode & ~(COOKED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) | ENABLE_WINDOW_INPUT;
+  if (IoResult<> set = set_mode(input->handle, raw); !set) {
     return set;
   }
   // Keys typed before the game took the console were meant for someone else.
-  if (::FlushConsoleInputBuffer(*input) == 0) {
+  if (::FlushConsoleInputBuffer(input->handle) == 0) {
     return std::unexpected(last_error());
   }
   return {};
 }
 
 IoResult<> disable_raw_mode() {
-  const IoResult<HANDLE> input = console_input();
+  const IoResult<Console> input = input_console();
   if (!input) {
     return std::unexpected(input.error());
   }
-  DWORD mode = saved.saved_input_mode.load();
-  if (!saved.has_saved_input.load()) {
-    const IoResult<DWORD> current = get_mode(*input);
-    if (!current) {
-      return std::unexpected(current.error());
-    }
-    mode = *current;
-  }
+  const DWORD mode = saved.has_saved_input.load() ? saved.saved_input_mode.load() : input->mode;
   // A console that came to us without line input, echo or Ctrl+C gets them all the same.
-  return set_mode(*input, mode | COOKED_INPUT);
-}
-
-// The encoder moves down with line feeds that keep the column, as on a
-// POSIX terminal with output processing off; without this flag a line feed
-// also returns the carriage. Consoles that do not know it still get VT.
-IoResult<> enable_virtual_terminal(HANDLE screen, DWORD mode) {
-  const DWORD vt = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-  if (::SetConsoleMode(screen, vt | DISABLE_NEWLINE_AUTO_RETURN) != 0) {
-    return {};
-  }
-  return set_mode(screen, vt);
+  return set_mode(input->handle, mode | COOKED_INPUT);
 }
 
 // The alternate screen is a VT sequence, so on Windows it comes with the
 // output mode that reads VT, and leaves before that mode is given back.
 IoResult<> enter_alternate_screen() {
-  const IoResult<HANDLE> screen = console_output();
+  const IoResult<Console> screen = screen_console();
   if (!screen) {
     return std::unexpected(screen.error());
   }
-  const IoResult<DWORD> mode = get_mode(*screen);
-  if (!mode) {
-    return std::unexpected(mode.error());
-  }
   if (!saved.has_saved_output.load()) {
-    saved.saved_output_mode.store(*mode);
+    saved.saved_output_mode.store(screen->mode);
     saved.saved_code_page.store(::GetConsoleOutputCP());
     saved.has_saved_output.store(true);
   }
-  if (IoResult<> vt = enable_virtual_terminal(*screen, *mode); !vt) {
+  if (IoResult<> vt = enable_virtual_terminal(*screen); !vt) {
     return vt;
   }
   // Every frame is UTF-8.
   if (::SetConsoleOutputCP(CP_UTF8) == 0) {
     return std::unexpected(last_error());
   }
-  if (IoResult<> entered = detail::write_all(standard_output(), ENTER_ALTERNATE_SCREEN); !entered) {
+  if (IoResult<> entered = write_all(standard_output(), ENTER_ALTERNATE_SCREEN); !entered) {
     return entered;
   }
   saved.on_alternate_screen.store(true);
   return {};
 }
 
-// Erases the game's screen first, if that is where the game is.
-IoResult<> write_leave_alternate_screen() {
+IoResult<> show_cursor() {
+  const IoResult<Console> screen = screen_console();
+  if (!screen) {
+    return std::unexpected(screen.error());
+  }
+  return write_as_vt(*screen, SHOW_CURSOR);
+}
+
+// Erases the game's screen first, if that is where the game is, then gives
+// the output mode and code page back.
+IoResult<> leave_alternate_screen() {
+  const IoResult<Console> screen = screen_console();
+  if (!screen) {
+    return std::unexpected(screen.error());
+  }
   if (saved.on_alternate_screen.exchange(false)) {
-    if (IoResult<> erased = detail::write_all(standard_output(), detail::ERASE_AND_HOME); !erased) {
+    if (IoResult<> erased = write_as_vt(*screen, ERASE_AND_HOME); !erased) {
       return erased;
     }
   }
-  return detail::write_all(standard_output(), LEAVE_ALTERNATE_SCREEN);
-}
-
-// Without VT processing on the screen, the sequence would show as text.
-IoResult<> show_cursor() {
-  const IoResult<HANDLE> screen = console_output();
-  if (!screen) {
-    return std::unexpected(screen.error());
-  }
-  const IoResult<DWORD> mode = get_mode(*screen);
-  if (!mode) {
-    return std::unexpected(mode.error());
-  }
-  return (*mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0
-             ? detail::write_all(standard_output(), detail::SHOW_CURSOR)
-             : IoResult<>{};
-}
-
-IoResult<> leave_alternate_screen() {
-  const IoResult<HANDLE> screen = console_output();
-  if (!screen) {
-    return std::unexpected(screen.error());
-  }
-  const IoResult<DWORD> mode = get_mode(*screen);
-  if (!mode) {
-    return std::unexpected(mode.error());
-  }
-  // Without VT processing the sequence would show as text.
-  if ((*mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
-    if (IoResult<> left = write_leave_alternate_screen(); !left) {
-      return left;
-    }
+  if (IoResult<> left = write_as_vt(*screen, LEAVE_ALTERNATE_SCREEN); !left) {
+    return left;
   }
   if (!saved.has_saved_output.load()) {
     return {};
@@ -225,83 +201,23 @@ IoResult<> leave_alternate_screen() {
   if (::SetConsoleOutputCP(saved.saved_code_page.load()) == 0) {
     return std::unexpected(last_error());
   }
-  return set_mode(*screen, saved.saved_output_mode.load());
+  return set_mode(screen->handle, saved.saved_output_mode.load());
 }
 
-// Game mode, the input mode first: see leave_steps for the order of the undos.
-// The cursor is hidden by every frame, so only its undo does anything.
-constexpr std::array<detail::ModeStep, 3> GAME_MODE{{
-    {enable_raw_mode, disable_raw_mode},
-    {detail::nothing_to_enter, show_cursor, true},
-    {enter_alternate_screen, leave_alternate_screen},
-}};
-
-// A crash must not leave the console without line input on the alternate
-// screen. The process is broken here: the undos are those of every way out,
-// plain console calls on the saved state, and nothing is reported.
-void restore_after_crash() {
-  static_cast<void>(leave_game_mode());
+ConsoleHandles console_handles() {
+  return {.input = saved.input.load(), .output = standard_output(), .screen = saved.screen.load()};
 }
 
-LONG WINAPI restore_on_unhandled_exception(EXCEPTION_POINTERS*) {
-  restore_after_crash();
-  return EXCEPTION_CONTINUE_SEARCH;  // Windows goes on to end the process as it would
+bool line_feed_keeps_column() {
+  return saved.line_feed_keeps_column.load();
 }
 
-extern "C" void restore_on_abort(int signal) {
-  restore_after_crash();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
+// Nothing is asked of a Windows console, and its input records tell presses
+// from releases already.
+void send_queries() {}
 
-void restore_on_crashes() {
-  ::SetUnhandledExceptionFilter(restore_on_unhandled_exception);
-  std::signal(SIGABRT, restore_on_abort);
-}
+void keyboard_protocol_answered() {}
 
-}  // namespace
+void answers_read() noexcept {}
 
-IoResult<> enter_game_mode() {
-  return detail::enter_steps(GAME_MODE);
-}
-
-IoResult<> leave_game_mode() noexcept {
-  return detail::leave_steps(GAME_MODE, detail::TerminalObject::Open);
-}
-
-Terminal init() {
-  detail::install_restoring_hook();
-  restore_on_crashes();
-  if (IoResult<> entered = enter_game_mode(); !entered) {
-    detail::fail_to_initialize(entered.error());
-  }
-  IoResult<Terminal> terminal =
-      Terminal::create(std::make_unique<AnsiBackend>(standard_output(), saved.screen.load()));
-  if (!terminal) {
-    detail::fail_to_initialize(terminal.error());
-  }
-  return std::move(*terminal);
-}
-
-void restore() noexcept {
-  detail::report_restore_failure(detail::leave_steps(GAME_MODE, detail::TerminalObject::Closed));
-}
-
-// Console input records tell presses from releases already.
-void enable_keyboard_enhancement() {}
-
-// Nothing is asked of a Windows console, so nothing is waited for.
-void device_attributes_answered() noexcept {}
-
-namespace detail {
-
-ConsoleHandle console_input() {
-  return saved.input.load();
-}
-
-HANDLE console_screen() {
-  return saved.screen.load();
-}
-
-}  // namespace detail
-}  // namespace tui
+}  // namespace tui::detail

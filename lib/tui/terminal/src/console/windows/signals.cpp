@@ -9,10 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include "console/job_control.hpp"
-#include "input/windows/breaks.hpp"
-#include "notifier.hpp"
-#include "tui/terminal/console.hpp"
+#include "console/setup.hpp"
+#include "system/notifier.hpp"
+#include "system/windows/breaks.hpp"
 #include "tui/terminal/signals.hpp"
 
 namespace tui {
@@ -96,7 +95,7 @@ BOOL WINAPI on_console_control(DWORD event) {
       // Windows ends the process as soon as this returns, whatever the main
       // loop is doing, so the console is given back here and now.
       post_ending(HANGUP);
-      restore();
+      detail::report_restore_failure(detail::leave_game_mode_after_closing());
       return TRUE;
     default:
       return FALSE;
@@ -104,6 +103,9 @@ BOOL WINAPI on_console_control(DWORD event) {
 }
 
 }  // namespace
+
+// Nothing asks for a stop on Windows, so the owner is never told of one.
+Signals::Signals(const asio::any_io_executor& executor, ConsoleOwner&) : Signals(executor) {}
 
 Signals::Signals(const asio::any_io_executor& executor)
     : state_(std::make_shared<State>(executor)) {
@@ -119,14 +121,6 @@ Signals::~Signals() {
 
 std::optional<int> Signals::termination() const {
   return state_ ? state_->termination : std::nullopt;
-}
-
-bool Signals::take_continued() {
-  return false;
-}
-
-bool Signals::pending() const {
-  return state_ && state_->termination.has_value();
 }
 
 WakeUp Signals::wait() {
@@ -145,22 +139,6 @@ void Signals::close() {
     w.state.reset();
   }
 }
-
-namespace detail {
-
-bool suspend_on_key(const Event&) {
-  return false;
-}
-
-bool shell_can_continue() {
-  return false;
-}
-
-std::uint32_t continue_count() noexcept {
-  return 0;
-}
-
-}  // namespace detail
 
 // Windows has no default action of a signal to end with.
 void end_as_signal(int signal) {

@@ -9,9 +9,9 @@
 #include <csignal>
 #include <utility>
 
-#include "console/io.hpp"
 #include "input/input_queue.hpp"
 #include "panic/panic.hpp"
+#include "system/io.hpp"
 #include "tui/terminal/event_source.hpp"
 
 namespace tui {
@@ -41,9 +41,9 @@ bool terminal_gone(const std::error_code& error) {
 class TerminalReader final : public detail::InputReader,
                              public std::enable_shared_from_this<TerminalReader> {
  public:
-  TerminalReader(const asio::any_io_executor& executor, int terminal, int reader,
+  TerminalReader(const asio::any_io_executor& executor, int size_source, int reader,
                  std::shared_ptr<detail::InputQueue> queue)
-      : input_(terminal),
+      : size_source_(size_source),
         descriptor_(executor, reader),
         resizes_(executor, SIGWINCH),
         queue_(std::move(queue)) {}
@@ -77,7 +77,7 @@ class TerminalReader final : public detail::InputReader,
       if (error || self->stopped_) {
         return;
       }
-      if (const IoResult<Size> size = detail::window_size(self->input_)) {
+      if (const IoResult<Size> size = detail::window_size(self->size_source_)) {
         self->queue_->push(Resize{size->width, size->height});
       }
       self->watch_resizes();
@@ -108,7 +108,7 @@ class TerminalReader final : public detail::InputReader,
     read_more();
   }
 
-  int input_;  // the terminal itself: asked for its size, never closed here
+  int size_source_;  // the terminal itself: asked for its size, never closed here
   asio::posix::stream_descriptor descriptor_;
   asio::signal_set resizes_;
   std::shared_ptr<detail::InputQueue> queue_;
@@ -119,16 +119,17 @@ class TerminalReader final : public detail::InputReader,
 
 }  // namespace
 
-EventSource EventSource::open(const asio::any_io_executor& executor, ConsoleHandle input) {
-  if (input < 0) {
+EventSource EventSource::open_on(const asio::any_io_executor& executor, ConsoleHandles console,
+                                 ConsoleOwner* owner) {
+  if (console.input < 0) {
     panic::panic("reader source not set");
   }
-  const int reader = open_private_reader(input);
+  const int reader = open_private_reader(console.input);
   if (reader < 0) {
     panic::panic("reader source not set");
   }
-  auto queue = std::make_shared<detail::InputQueue>(executor);
-  auto terminal = std::make_shared<TerminalReader>(executor, input, reader, queue);
+  auto queue = std::make_shared<detail::InputQueue>(executor, owner);
+  auto terminal = std::make_shared<TerminalReader>(executor, console.screen, reader, queue);
   terminal->read_more();
   terminal->watch_resizes();
   return EventSource(std::make_shared<State>(State{std::move(queue), std::move(terminal)}));

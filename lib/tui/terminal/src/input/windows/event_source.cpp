@@ -7,12 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/io.hpp"
-#include "console/windows/console_screen.hpp"
 #include "input/input_queue.hpp"
 #include "input/input_records.hpp"
-#include "input/windows/breaks.hpp"
 #include "panic/panic.hpp"
+#include "system/io.hpp"
+#include "system/windows/breaks.hpp"
 #include "tui/terminal/event_source.hpp"
 
 namespace tui {
@@ -61,9 +60,12 @@ std::optional<detail::InputRecord> plain_record(const INPUT_RECORD& record) {
 class RecordReader final : public detail::InputReader,
                            public std::enable_shared_from_this<RecordReader> {
  public:
-  RecordReader(const asio::any_io_executor& executor, HANDLE console, HANDLE waitable,
+  RecordReader(const asio::any_io_executor& executor, ConsoleHandles console, HANDLE waitable,
                std::shared_ptr<detail::InputQueue> queue)
-      : console_(console), waitable_(executor, waitable), queue_(std::move(queue)) {}
+      : console_(console.input),
+        screen_(console.screen),
+        waitable_(executor, waitable),
+        queue_(std::move(queue)) {}
 
   void resume() override { wait_more(); }
 
@@ -140,7 +142,7 @@ class RecordReader final : public detail::InputReader,
     for (Event& event : events_) {
       // The record has the buffer's size; the game draws in the window.
       if (auto* resize = std::get_if<Resize>(&event)) {
-        if (const IoResult<Size> window = detail::window_size(detail::console_screen())) {
+        if (const IoResult<Size> window = detail::window_size(screen_)) {
           *resize = Resize{window->width, window->height};
         }
       }
@@ -149,6 +151,7 @@ class RecordReader final : public detail::InputReader,
   }
 
   HANDLE console_;  // the console input itself: never closed here
+  HANDLE screen_;   // asked for the window's size
   asio::windows::object_handle waitable_;
   std::shared_ptr<detail::InputQueue> queue_;
   std::array<INPUT_RECORD, 128> records_{};
@@ -170,18 +173,29 @@ HANDLE duplicate(HANDLE console) {
 
 }  // namespace
 
-EventSource EventSource::open(const asio::any_io_executor& executor, ConsoleHandle input) {
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+// Console input records tell keys from the terminal's answers already, and
+// Ctrl+Z is a key like any other: the owner is never told anything here.
+EventSource EventSource::open_on(const asio::any_io_executor& executor, ConsoleHandles console,
+                                 ConsoleOwner*) {
+  if (console.input == nullptr || console.input == INVALID_HANDLE_VALUE) {
     panic::panic("reader source not set");
   }
-  HANDLE waitable = duplicate(input);
+  HANDLE waitable = duplicate(console.input);
   if (waitable == nullptr) {
     panic::panic("reader source not set");
   }
-  auto queue = std::make_shared<detail::InputQueue>(executor);
-  auto reader = std::make_shared<RecordReader>(executor, input, waitable, queue);
+  auto queue = std::make_shared<detail::InputQueue>(executor, nullptr);
+  auto reader = std::make_shared<RecordReader>(executor, console, waitable, queue);
   reader->wait_more();
-  detail::route_breaks_to(executor, queue);
+  detail::route_breaks_to(
+      executor,
+      [weak = std::weak_ptr<detail::InputQueue>(queue)] {
+        if (const std::shared_ptr<detail::InputQueue> open = weak.lock()) {
+          open->push(
+              Event{KeyEvent{KeyCode::character(U'c'), Modifiers::CONTROL, KeyEventKind::Press}});
+        }
+      },
+      queue.get());
   return EventSource(std::make_shared<State>(State{std::move(queue), std::move(reader)}));
 }
 

@@ -1,5 +1,6 @@
 // Writing to the console and asking it for its window's size: the calls each
-// platform makes its own way, in posix/io.cpp and windows/io.cpp.
+// platform makes its own way, in posix/io.cpp and windows/io.cpp. Every
+// layer of the terminal library may use them; they know nothing of it.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "input/windows/breaks.hpp"
+#include "system/windows/breaks.hpp"
 
 #include <asio/post.hpp>
 #include <mutex>
@@ -11,8 +11,8 @@ namespace {
 struct Route {
   std::mutex mutex;
   std::optional<asio::any_io_executor> executor;
-  std::weak_ptr<InputQueue> queue;
-  const InputQueue* target = nullptr;
+  std::function<void()> deliver;
+  const void* name = nullptr;
 };
 
 // Control handlers are process-wide, and so is where they send a break.
@@ -21,25 +21,24 @@ Route& route() {
   return instance;
 }
 
-constexpr KeyEvent CTRL_C{KeyCode::character(U'c'), Modifiers::CONTROL, KeyEventKind::Press};
-
 }  // namespace
 
-void route_breaks_to(const asio::any_io_executor& executor, std::weak_ptr<InputQueue> queue) {
+void route_breaks_to(const asio::any_io_executor& executor, std::function<void()> deliver,
+                     const void* name) {
   Route& r = route();
   const std::lock_guard lock(r.mutex);
   r.executor = executor;
-  r.target = queue.lock().get();
-  r.queue = std::move(queue);
+  r.deliver = std::move(deliver);
+  r.name = name;
 }
 
-void stop_routing_breaks(const InputQueue* queue) {
+void stop_routing_breaks(const void* name) {
   Route& r = route();
   const std::lock_guard lock(r.mutex);
-  if (r.target == queue) {
+  if (r.name == name) {
     r.executor.reset();
-    r.queue.reset();
-    r.target = nullptr;
+    r.deliver = nullptr;
+    r.name = nullptr;
   }
 }
 
@@ -49,11 +48,7 @@ bool route_break() {
   if (!r.executor) {
     return false;
   }
-  asio::post(*r.executor, [queue = r.queue] {
-    if (const std::shared_ptr<InputQueue> open = queue.lock()) {
-      open->push(Event{CTRL_C});
-    }
-  });
+  asio::post(*r.executor, r.deliver);
   return true;
 }
 

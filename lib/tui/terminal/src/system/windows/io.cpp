@@ -1,4 +1,4 @@
-#include "console/io.hpp"
+#include "system/io.hpp"
 
 #include <windows.h>
 
