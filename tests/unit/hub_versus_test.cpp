@@ -135,6 +135,9 @@ TEST_F(HubTest, EitherPlayerPausesAndResumesAndNothingMovesWhilePaused) {
 
 TEST_F(HubTest, APlayerWhoLeavesIsReplacedThroughTheWaitingLine) {
   auto [left, right] = match_two("pid 101", "pid 202");
+  // Killed with views it never read, as a frozen or killed session is.
+  right->reading = false;
+  serve_for(150ms);
   right->close();
   next_view(*left, on(Screen::OpponentLeft));
   ASSERT_EQ(log.size(), 1u);
