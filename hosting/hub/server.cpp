@@ -190,7 +190,7 @@ bool Server::handle(PeerId peer, Connection& connection, std::span<const std::ui
     end(peer, "a message outside its role");
     return false;
   }
-  if (!hub_.receive(peer, connection.role, message)) {
+  if (!hub_.receive(peer, message)) {
     end(peer, "another game's state");
     return false;
   }
