@@ -32,9 +32,10 @@ struct GameLaunch {
 std::string sanitized_term(const char* term);
 
 // Runs the game on this process's terminal, as a child named after its
-// binary with `arguments` after that name, holding `slot` too, and waits for it to end. SIGHUP,
-// SIGINT, SIGQUIT and SIGTERM sent to this process go on to the game. Returns the game's raw wait
-// status, or why it could not start.
+// binary with `arguments` after that name, holding `slot` too, and waits
+// for it to end. SIGHUP, SIGINT, SIGQUIT and SIGTERM sent to this process
+// go on to the game. Returns the game's raw wait status, or why it could
+// not start.
 std::expected<int, std::string> play(const GameLaunch& launch, const Slot& slot);
 
 // Ends this process the way the game ended: with its exit status, or by the
