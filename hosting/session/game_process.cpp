@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace session {
 namespace {
@@ -45,7 +46,8 @@ void limit(int resource, rlim_t value) {
 }
 
 // Between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_game(const GameLaunch& launch, const char* term_entry, int slot) {
+[[noreturn]] void become_game(const char* binary, char* const argv[], const char* term_entry,
+                              int slot) {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (signal != SIGKILL && signal != SIGSTOP) {
       default_action(signal);
@@ -74,11 +76,8 @@ void limit(int resource, rlim_t value) {
   }
   ::close_range(static_cast<unsigned>(slot) + 1, ~0U, 0);
 
-  const char* name = std::strrchr(launch.binary.c_str(), '/');
-  char* const argv[] = {const_cast<char*>(name != nullptr ? name + 1 : launch.binary.c_str()),
-                        nullptr};
   char* const with_term[] = {const_cast<char*>(GAME_PATH), const_cast<char*>(term_entry), nullptr};
-  ::execve(launch.binary.c_str(), argv, with_term);
+  ::execve(binary, argv, with_term);
   static constexpr char failed[] = "Rallix could not start the game\n";
   static_cast<void>(::write(STDERR_FILENO, failed, sizeof failed - 1));
   ::_exit(127);
@@ -118,6 +117,18 @@ int wait_for_game(pid_t game, Clock::time_point time_up) {
   }
 }
 
+// The game's command line: its binary's name, then its arguments. Made
+// before the fork, since the child may not allocate.
+std::vector<char*> command_line(const GameLaunch& launch) {
+  const char* name = std::strrchr(launch.binary.c_str(), '/');
+  std::vector<char*> argv{const_cast<char*>(name != nullptr ? name + 1 : launch.binary.c_str())};
+  for (const std::string& argument : launch.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 std::string sanitized_term(const char* term) {
@@ -145,13 +156,15 @@ std::expected<int, std::string> play(const GameLaunch& launch, const Slot& slot)
   ::sigprocmask(SIG_BLOCK, &waited, &before);
 
   const std::string term_entry = launch.term.empty() ? std::string() : "TERM=" + launch.term;
+  const std::vector<char*> argv = command_line(launch);
   const auto started = Clock::now();
   const pid_t game = ::fork();
   if (game < 0) {
     return std::unexpected(std::string("fork: ") + std::strerror(errno));
   }
   if (game == 0) {
-    become_game(launch, term_entry.empty() ? nullptr : term_entry.c_str(), slot.descriptor());
+    become_game(launch.binary.c_str(), argv.data(),
+                term_entry.empty() ? nullptr : term_entry.c_str(), slot.descriptor());
   }
   const int status = wait_for_game(game, started + launch.max_play_time);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);

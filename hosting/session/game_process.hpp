@@ -1,12 +1,13 @@
-// The game of one connection: started under limits that keep one player's
-// game from hurting the others or the host, and ended when it has run its
-// time or its session is told to end.
+// The hosted game of one connection (a game, a match or a watcher's view):
+// started under limits that keep one player from hurting the others or the
+// host, and ended when it has run its time or its session is told to end.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "slots.hpp"
 
@@ -21,6 +22,7 @@ inline constexpr std::chrono::seconds END_GRACE{2};
 
 struct GameLaunch {
   std::string binary;                    // the game's executable
+  std::vector<std::string> arguments;    // after its name
   std::string term;                      // the client's TERM, or empty for none
   std::chrono::seconds max_play_time{};  // then SIGTERM
 };
@@ -30,9 +32,10 @@ struct GameLaunch {
 std::string sanitized_term(const char* term);
 
 // Runs the game on this process's terminal, as a child named after its
-// binary, holding `slot` too, and waits for it to end. SIGHUP, SIGINT,
-// SIGQUIT and SIGTERM sent to this process go on to the game. Returns the
-// game's raw wait status, or why it could not start.
+// binary with `arguments` after that name, holding `slot` too, and waits
+// for it to end. SIGHUP, SIGINT, SIGQUIT and SIGTERM sent to this process
+// go on to the game. Returns the game's raw wait status, or why it could
+// not start.
 std::expected<int, std::string> play(const GameLaunch& launch, const Slot& slot);
 
 // Ends this process the way the game ended: with its exit status, or by the

@@ -2,13 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <optional>
+#include <set>
 
 namespace session {
 namespace {
@@ -17,15 +19,85 @@ namespace {
 constexpr unsigned long long LARGEST_VALUE = 1'000'000;
 // The file is a few lines; anything longer is not ours.
 constexpr std::size_t LARGEST_FILE = 4096;
+// Room for a week of minutes with a fraction finer than a second.
+constexpr std::size_t LONGEST_MINUTES = 16;
+// What useradd takes, and what serve-ssh checks its names against.
+constexpr std::size_t LONGEST_ACCOUNT = 31;
+// The terminating NUL of a socket address needs its byte.
+constexpr std::size_t LONGEST_SOCKET = sizeof(sockaddr_un{}.sun_path) - 1;
 
-std::optional<unsigned> positive_number(std::string_view text) {
+constexpr std::string_view ROLE = "role";
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool read_whole(std::string_view text, unsigned& into) {
   unsigned long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value == 0 ||
       value > LARGEST_VALUE) {
-    return std::nullopt;
+    return false;
   }
-  return static_cast<unsigned>(value);
+  into = static_cast<unsigned>(value);
+  return true;
+}
+
+// Digits, then at most one '.' with digits after it, not all of them zeros.
+bool read_minutes(std::string_view text, std::string& into) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const bool shaped = text.size() <= LONGEST_MINUTES && !whole.empty() &&
+                      std::ranges::all_of(whole, digit) &&
+                      (point == std::string_view::npos ||
+                       (!fraction.empty() && std::ranges::all_of(fraction, digit)));
+  if (!shaped || std::ranges::all_of(text, [](char c) { return c == '0' || c == '.'; })) {
+    return false;
+  }
+  into = text;
+  return true;
+}
+
+bool read_socket(std::string_view text, std::string& into) {
+  const bool plain = std::ranges::all_of(text, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || digit(c) || c == '.' || c == '_' ||
+           c == '/' || c == '+' || c == '-';
+  });
+  if (!plain || !text.starts_with('/') || text.ends_with('/') || text.size() > LONGEST_SOCKET) {
+    return false;
+  }
+  into = text;
+  return true;
+}
+
+bool read_switch(std::string_view text, bool& into) {
+  if (text != "on" && text != "off") {
+    return false;
+  }
+  into = text == "on";
+  return true;
+}
+
+bool account_name(std::string_view name) {
+  const auto allowed = [](char c) { return (c >= 'a' && c <= 'z') || digit(c) || c == '_'; };
+  return !name.empty() && name.size() <= LONGEST_ACCOUNT && !digit(name.front()) &&
+         name.front() != '-' &&
+         std::ranges::all_of(name, [&](char c) { return allowed(c) || c == '-'; });
+}
+
+std::optional<Role> role_named(std::string_view name) {
+  if (name == "play") {
+    return Role::Play;
+  }
+  if (name == "versus") {
+    return Role::Versus;
+  }
+  if (name == "watch") {
+    return Role::Watch;
+  }
+  return std::nullopt;
 }
 
 std::string_view trim(std::string_view text) {
@@ -37,6 +109,52 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// "ACCOUNT ROLE", each account once.
+bool read_role(std::string_view text, Settings& into) {
+  const std::size_t gap = text.find_first_of(" \t");
+  if (gap == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view account = text.substr(0, gap);
+  const std::optional<Role> role = role_named(trim(text.substr(gap)));
+  if (!account_name(account) || !role || into.roles.contains(account)) {
+    return false;
+  }
+  into.roles.emplace(account, *role);
+  return true;
+}
+
+// One setting: its name, what its value must be, and how it is read.
+struct Field {
+  std::string_view name;
+  std::string_view expected;
+  bool (*read)(std::string_view value, Settings& into);
+};
+
+constexpr std::string_view WHOLE = "a positive whole number";
+
+constexpr std::array FIELDS{
+    Field{"max-players", WHOLE, [](auto v, Settings& s) { return read_whole(v, s.max_players); }},
+    Field{"max-per-address", WHOLE,
+          [](auto v, Settings& s) { return read_whole(v, s.max_per_address); }},
+    Field{"max-seconds", WHOLE,
+          [](auto v, Settings& s) {
+            unsigned seconds = 0;
+            const bool read = read_whole(v, seconds);
+            s.max_play_time = std::chrono::seconds(seconds);
+            return read;
+          }},
+    Field{"max-idle-minutes", "a number of minutes above zero (digits, at most one '.')",
+          [](auto v, Settings& s) { return read_minutes(v, s.max_idle_minutes); }},
+    Field{"max-watchers", WHOLE, [](auto v, Settings& s) { return read_whole(v, s.max_watchers); }},
+    Field{"max-watchers-per-address", WHOLE,
+          [](auto v, Settings& s) { return read_whole(v, s.max_watchers_per_address); }},
+    Field{"hub-socket", "an absolute path of letters, digits and ._/+- that fits a socket address",
+          [](auto v, Settings& s) { return read_socket(v, s.hub_socket); }},
+    Field{"watching", "on or off", [](auto v, Settings& s) { return read_switch(v, s.watching); }},
+    Field{ROLE, "an account name and play, versus or watch, once for each account", read_role},
+};
+
 std::string os_error(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
@@ -44,9 +162,8 @@ std::string os_error(const std::string& what) {
 }  // namespace
 
 std::expected<Settings, std::string> parse_settings(std::string_view text) {
-  std::optional<unsigned> players;
-  std::optional<unsigned> per_address;
-  std::optional<unsigned> seconds;
+  Settings settings;
+  std::set<std::string_view> given;
   for (int number = 1; !text.empty(); ++number) {
     const std::size_t end = text.find('\n');
     const std::string_view line = trim(text.substr(0, end));
@@ -60,27 +177,24 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
       return std::unexpected(where + ": a name without a value");
     }
     const std::string_view name = line.substr(0, gap);
-    const std::optional<unsigned> value = positive_number(trim(line.substr(gap)));
-    std::optional<unsigned>* field = name == "max-players"       ? &players
-                                     : name == "max-per-address" ? &per_address
-                                     : name == "max-seconds"     ? &seconds
-                                                                 : nullptr;
-    if (field == nullptr) {
+    const auto field = std::ranges::find(FIELDS, name, &Field::name);
+    if (field == FIELDS.end()) {
       return std::unexpected(where + ": unknown setting " + std::string(name));
     }
-    if (!value) {
-      return std::unexpected(where + ": " + std::string(name) + " takes a positive whole number");
-    }
-    if (field->has_value()) {
+    if (name != ROLE && !given.insert(field->name).second) {
       return std::unexpected(where + ": " + std::string(name) + " is given twice");
     }
-    *field = value;
+    if (!field->read(trim(line.substr(gap)), settings)) {
+      return std::unexpected(where + ": " + std::string(name) + " takes " +
+                             std::string(field->expected));
+    }
   }
-  if (!players || !per_address || !seconds) {
-    return std::unexpected(
-        std::string("max-players, max-per-address and max-seconds are all needed"));
+  for (const Field& field : FIELDS) {
+    if (field.name != ROLE && !given.contains(field.name)) {
+      return std::unexpected(std::string(field.name) + " is missing");
+    }
   }
-  return Settings{*players, *per_address, std::chrono::seconds(*seconds)};
+  return settings;
 }
 
 std::expected<Settings, std::string> read_settings(const std::string& path) {
@@ -115,6 +229,11 @@ std::expected<Settings, std::string> read_settings(const std::string& path) {
     return std::unexpected(path + ", " + settings.error());
   }
   return settings;
+}
+
+std::optional<Role> role_of(const Settings& settings, std::string_view account) {
+  const auto found = settings.roles.find(account);
+  return found == settings.roles.end() ? std::nullopt : std::optional<Role>(found->second);
 }
 
 }  // namespace session

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -27,9 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The comment serve-ssh gives the accounts it makes.
-constexpr const char* ACCOUNT_MARK = "Rallix player (made by serve-ssh)";
-
 sockaddr_in loopback(int port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -53,10 +51,56 @@ bool answers(int port) {
   return ssh;
 }
 
+// Removes the account if serve-ssh made it with `mark`, then a group of
+// its name if one is left.
+void remove_account(const std::string& name, std::string_view mark) {
+  const passwd* entry = ::getpwnam(name.c_str());
+  try {
+    if (entry != nullptr && std::string_view(entry->pw_gecos) == mark) {
+      run_command("userdel " + shell_quote(name));
+    }
+    if (!account_exists(name) && group_exists(name)) {
+      run_command("groupdel " + shell_quote(name));
+    }
+  } catch (const std::exception&) {
+    // Nothing more to do from a destructor; the next run's accounts have other names.
+  }
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return parts;
+}
+
 }  // namespace
 
-SshServer::SshServer(std::string account) : account_(std::move(account)) {
-  // The account's home lies inside: every user must be able to reach it.
+const char* role_name(Role role) {
+  switch (role) {
+    case Role::Play:
+      return "play";
+    case Role::Versus:
+      return "versus";
+    case Role::Watch:
+      return "watch";
+  }
+  return "?";
+}
+
+Accounts Accounts::named(const std::string& stem) {
+  return {stem, stem + "-v", stem + "-w", stem + "-h"};
+}
+
+const std::string& Accounts::of(Role role) const {
+  return role == Role::Play ? play : role == Role::Versus ? versus : watch;
+}
+
+SshServer::SshServer(const std::string& stem) : accounts_(Accounts::named(stem)) {
+  // The accounts' home lies inside: every user must be able to reach it.
   ::chmod(dir_.path("").c_str(), 0755);
 }
 
@@ -64,14 +108,10 @@ SshServer::~SshServer() {
   if (server_) {
     stop();
   }
-  const passwd* entry = ::getpwnam(account_.c_str());
-  if (entry != nullptr && std::string_view(entry->pw_gecos) == ACCOUNT_MARK) {
-    try {
-      run_command("userdel " + shell_quote(account_));
-    } catch (const std::exception&) {
-      // Nothing more to do from a destructor; the next run's account has another name.
-    }
+  for (const std::string* game : {&accounts_.play, &accounts_.versus, &accounts_.watch}) {
+    remove_account(*game, GAME_ACCOUNT_MARK);
   }
+  remove_account(accounts_.hub, HUB_ACCOUNT_MARK);
 }
 
 void SshServer::start(const ServerSettings& settings, std::chrono::milliseconds limit) {
@@ -79,27 +119,42 @@ void SshServer::start(const ServerSettings& settings, std::chrono::milliseconds 
     port_ = free_port();
   }
   const std::string script = std::string(RALLIX_SOURCE_DIR) + "/scripts/serve-ssh";
-  const std::vector<std::string> argv{script,
-                                      "--listen",
-                                      "127.0.0.1",
-                                      "--port",
-                                      std::to_string(port_),
-                                      "--state-dir",
-                                      state_dir(),
-                                      "--user",
-                                      account_,
-                                      "--max-players",
-                                      std::to_string(settings.max_players),
-                                      "--max-per-address",
-                                      std::to_string(settings.max_per_address),
-                                      "--max-minutes",
-                                      settings.max_minutes};
+  std::vector<std::string> command{script,
+                                   "--listen",
+                                   "127.0.0.1",
+                                   "--port",
+                                   std::to_string(port_),
+                                   "--state-dir",
+                                   state_dir(),
+                                   "--user",
+                                   accounts_.play,
+                                   "--versus-user",
+                                   accounts_.versus,
+                                   "--watch-user",
+                                   accounts_.watch,
+                                   "--hub-user",
+                                   accounts_.hub,
+                                   "--max-players",
+                                   std::to_string(settings.max_players),
+                                   "--max-per-address",
+                                   std::to_string(settings.max_per_address),
+                                   "--max-minutes",
+                                   settings.max_minutes,
+                                   "--max-idle-minutes",
+                                   settings.max_idle_minutes,
+                                   "--max-watchers",
+                                   std::to_string(settings.max_watchers),
+                                   "--max-watchers-per-address",
+                                   std::to_string(settings.max_watchers_per_address)};
+  if (!settings.watching) {
+    command.emplace_back("--no-watch");
+  }
   // Opened before the fork: the child may not allocate or open files.
   const UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   const UniqueFd log_file(
       ::open(dir_.path("log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   server_.emplace(SpawnOptions{
-      .argv = argv,
+      .argv = command,
       .input = null.get(),
       .output = log_file.get(),
       .error = log_file.get(),
@@ -130,9 +185,18 @@ std::optional<int> SshServer::stop(std::chrono::milliseconds limit) {
   return status;
 }
 
-uid_t SshServer::account_uid() const {
-  const passwd* entry = ::getpwnam(account_.c_str());
+uid_t SshServer::account_uid(Role role) const {
+  const passwd* entry = ::getpwnam(accounts_.of(role).c_str());
   return entry != nullptr ? entry->pw_uid : static_cast<uid_t>(-1);
+}
+
+uid_t SshServer::hub_uid() const {
+  const passwd* entry = ::getpwnam(accounts_.hub.c_str());
+  return entry != nullptr ? entry->pw_uid : static_cast<uid_t>(-1);
+}
+
+pid_t SshServer::pid() const {
+  return server_ ? server_->pid() : -1;
 }
 
 int free_port() {
@@ -184,14 +248,23 @@ std::vector<pid_t> processes_named(const std::string& name, uid_t uid) {
 }
 
 std::vector<std::string> process_environment(pid_t pid) {
-  const std::string all = read_file("/proc/" + std::to_string(pid) + "/environ");
-  std::vector<std::string> entries;
-  for (std::size_t start = 0; start < all.size();) {
-    const std::size_t end = all.find('\0', start);
-    entries.push_back(all.substr(start, end - start));
-    start = end == std::string::npos ? all.size() : end + 1;
-  }
-  return entries;
+  return split(read_file("/proc/" + std::to_string(pid) + "/environ"), '\0');
+}
+
+std::vector<std::string> process_command_line(pid_t pid) {
+  return split(read_file("/proc/" + std::to_string(pid) + "/cmdline"), '\0');
+}
+
+std::vector<std::string> process_status(pid_t pid) {
+  return split(read_file("/proc/" + std::to_string(pid) + "/status"), '\n');
+}
+
+bool account_exists(const std::string& name) {
+  return ::getpwnam(name.c_str()) != nullptr;
+}
+
+bool group_exists(const std::string& name) {
+  return ::getgrnam(name.c_str()) != nullptr;
 }
 
 pid_t wait_for_new_process(const std::function<std::vector<pid_t>()>& find,

@@ -1,7 +1,8 @@
 // The hosting server for end-to-end tests: scripts/serve-ssh on the
-// loopback address at a free port, with a state directory and a game
-// account of its own that go away with it, and the real ssh clients that
-// play on it, each on a pseudo-terminal of its own.
+// loopback address at a free port, with a state directory and accounts of
+// its own (the three game accounts and the match server's) that go away
+// with it, groups included, and the real ssh clients that play on it, each
+// on a pseudo-terminal of its own.
 #pragma once
 
 #include <sys/types.h>
@@ -23,14 +24,41 @@ struct ServerSettings {
   unsigned max_players = 4;
   unsigned max_per_address = 3;
   std::string max_minutes = "60";
+  std::string max_idle_minutes = "10";
+  unsigned max_watchers = 3;
+  unsigned max_watchers_per_address = 2;
+  bool watching = true;
 };
+
+// The game accounts' roles, as serve-ssh's session settings name them.
+enum class Role { Play, Versus, Watch };
+const char* role_name(Role role);
+
+// The accounts of one server: made by its first start, removed with it.
+struct Accounts {
+  std::string play;
+  std::string versus;
+  std::string watch;
+  std::string hub;  // the match server's, whose group the game accounts join
+
+  // STEM, STEM-v, STEM-w and STEM-h.
+  static Accounts named(const std::string& stem);
+  const std::string& of(Role role) const;
+};
+
+// The comments serve-ssh gives the accounts it makes.
+inline constexpr const char* GAME_ACCOUNT_MARK = "Rallix player (made by serve-ssh)";
+inline constexpr const char* HUB_ACCOUNT_MARK = "Rallix match server (made by serve-ssh)";
+// Where serve-ssh installs the programs.
+inline constexpr const char* INSTALL_DIR = "/usr/local/lib/rallix-ssh";
 
 class SshServer {
  public:
-  // Makes the state directory; `account` is the game account's name, made by
-  // the first start and removed with the server.
-  explicit SshServer(std::string account);
-  // Stops a server still running and removes the account.
+  // Makes the state directory; the accounts are named after `stem`.
+  explicit SshServer(const std::string& stem);
+  // Stops a server still running and removes the accounts that serve-ssh
+  // made, game accounts first so that the match server's group goes with
+  // its account, and any group of their names left behind.
   ~SshServer();
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;
@@ -44,15 +72,22 @@ class SshServer {
   std::optional<int> stop(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   int port() const { return port_; }
-  const std::string& account() const { return account_; }
-  uid_t account_uid() const;
+  const Accounts& accounts() const { return accounts_; }
+  // The play account.
+  const std::string& account() const { return accounts_.play; }
+  const std::string& account(Role role) const { return accounts_.of(role); }
+  uid_t account_uid(Role role = Role::Play) const;
+  uid_t hub_uid() const;
   std::string state_dir() const { return dir_.path("state"); }
+  std::string hub_socket() const { return state_dir() + "/hub/hub.sock"; }
+  // serve-ssh's own process while it runs, else -1.
+  pid_t pid() const;
   // What serve-ssh and its sshd wrote.
   std::string log() const { return read_file(dir_.path("log")); }
 
  private:
   TempDir dir_;
-  std::string account_;
+  Accounts accounts_;
   int port_ = 0;
   std::optional<Spawned> server_;  // serve-ssh
 };
@@ -74,8 +109,15 @@ std::vector<std::string> ssh_command(const SshServer& server,
 
 // The live processes named `name` that run as `uid`.
 std::vector<pid_t> processes_named(const std::string& name, uid_t uid);
+// The process's command line, one entry per argument.
+std::vector<std::string> process_command_line(pid_t pid);
+// The fields of /proc/PID/status, each as "Name:\tvalue".
+std::vector<std::string> process_status(pid_t pid);
 // The process's environment, one "NAME=value" per entry.
 std::vector<std::string> process_environment(pid_t pid);
+// Whether the account with that name exists; the group likewise.
+bool account_exists(const std::string& name);
+bool group_exists(const std::string& name);
 
 // Polls `find` until it gives a process that `before` does not list; -1
 // when none comes within `limit`.
