@@ -4,13 +4,6 @@
 
 namespace {
 
-// Where a serve starts, measured from the serving paddle's x.
-constexpr double PLAYER_SERVE_OFFSET = 2.0;
-constexpr double COMPUTER_SERVE_OFFSET = 1.5;
-
-// The computer's paddle returns the ball one unit in front of its face.
-constexpr double COMPUTER_HIT_REACH = 1.0;
-
 // How far below the top wall the player's paddle must stay after a move up.
 constexpr double PLAYER_TOP_MARGIN = 3.0;
 
@@ -23,15 +16,21 @@ void GameState::reset() {
 }
 
 void GameState::update() {
+  update(COMPUTER_PADDLE_RULES);
+}
+
+void GameState::update(const RightPaddleRules& right) {
   if (phase != GamePhase::Playing) {
     return;
   }
   ball_x += ball_dx;
   ball_y += ball_dy;
-  step_computer_paddle();
+  if (right.steps_by_itself) {
+    step_computer_paddle();
+  }
   bounce_off_edges();
-  if (!score_and_serve()) {
-    bounce_off_paddles();
+  if (!score_and_serve(right)) {
+    bounce_off_paddles(right);
   }
   end_game_at_winning_score();
 }
@@ -47,18 +46,24 @@ void GameState::step_computer_paddle() {
   }
 }
 
-void GameState::move_player_paddle_up() {
-  const double candidate = player_paddle_y + PLAYER_PADDLE_STEP;
+double paddle_y_after_move_up(double y) {
+  const double candidate = y + PLAYER_PADDLE_STEP;
   // The test is made on the candidate with a margin rather than the
   // paddle's height, so from the starting 7.5 the top may end half a unit
   // past the top wall. The move is all or nothing.
-  if (candidate + PLAYER_TOP_MARGIN < FIELD_HEIGHT) {
-    player_paddle_y = candidate;
-  }
+  return candidate + PLAYER_TOP_MARGIN < FIELD_HEIGHT ? candidate : y;
+}
+
+double paddle_y_after_move_down(double y) {
+  return std::max(y - PLAYER_PADDLE_STEP, 0.0);
+}
+
+void GameState::move_player_paddle_up() {
+  player_paddle_y = paddle_y_after_move_up(player_paddle_y);
 }
 
 void GameState::move_player_paddle_down() {
-  player_paddle_y = std::max(player_paddle_y - PLAYER_PADDLE_STEP, 0.0);
+  player_paddle_y = paddle_y_after_move_down(player_paddle_y);
 }
 
 void GameState::bounce_off_edges() {
@@ -68,7 +73,7 @@ void GameState::bounce_off_edges() {
   }
 }
 
-bool GameState::score_and_serve() {
+bool GameState::score_and_serve(const RightPaddleRules& right) {
   if (ball_x >= FIELD_WIDTH) {
     ++player_score;
     ball_x = player_paddle_x + PLAYER_SERVE_OFFSET;
@@ -79,7 +84,7 @@ bool GameState::score_and_serve() {
   }
   if (ball_x <= 0.0) {
     ++computer_score;
-    ball_x = computer_paddle_x - COMPUTER_SERVE_OFFSET;
+    ball_x = computer_paddle_x - right.serve_offset;
     ball_y = computer_paddle_y + PADDLE_HEIGHT / 2.0;
     ball_dx = -BALL_SPEED;
     ball_dy = BALL_SPEED;
@@ -88,12 +93,12 @@ bool GameState::score_and_serve() {
   return false;
 }
 
-void GameState::bounce_off_paddles() {
+void GameState::bounce_off_paddles(const RightPaddleRules& right) {
   if (ball_x <= player_paddle_x + PADDLE_WIDTH && ball_y >= player_paddle_y && ball_dx < 0 &&
       ball_y <= player_paddle_y + PADDLE_HEIGHT) {
     ball_dx = -ball_dx;
   }
-  if (ball_y >= computer_paddle_y && ball_x >= computer_paddle_x - COMPUTER_HIT_REACH &&
+  if (ball_y >= computer_paddle_y && ball_x >= computer_paddle_x - right.hit_reach &&
       ball_y <= computer_paddle_y + PADDLE_HEIGHT && ball_dx > 0) {
     ball_dx = -ball_dx;
   }
