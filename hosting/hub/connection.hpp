@@ -1,0 +1,39 @@
+// All that the server holds for one session's connection, and the bounds on
+// what it may cost: its socket, its role, whether it said Hello and by when
+// it must, its message rate, and one slot for its newest unsent state.
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "hub_codec.hpp"
+#include "rate_window.hpp"
+#include "roles.hpp"
+
+namespace hub {
+
+struct Connection {
+  // Takes ownership of `fd`.
+  Connection(asio::io_context& io, int fd, Role peer_role, std::string peer_label)
+      : socket(io, fd), hello_deadline(io), role(peer_role), label(std::move(peer_label)) {}
+
+  int fd() { return socket.native_handle(); }
+
+  asio::posix::stream_descriptor socket;
+  asio::steady_timer hello_deadline;
+  const Role role;
+  const std::string label;  // names the session in the log
+  bool greeted = false;
+  RateWindow rate;
+  // The newest state the socket had no room for: a later one replaces it,
+  // so a session that reads slowly gets the latest state, never a backlog.
+  std::optional<protocol::Packet> unsent;
+  // A send failed: the connection is being ended and takes nothing more.
+  bool failed = false;
+};
+
+}  // namespace hub

@@ -1,0 +1,44 @@
+#include "packet_io.hpp"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace hub {
+
+ReadResult read_packet(int fd, std::span<std::uint8_t, protocol::MAX_PACKET> buffer) {
+  for (;;) {
+    // MSG_TRUNC makes recv return the packet's whole length, so a packet
+    // longer than the buffer shows as such instead of as a cut one.
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (n > static_cast<ssize_t>(buffer.size())) {
+      return {ReadStatus::Oversized};
+    }
+    if (n > 0) {
+      return {ReadStatus::Packet, static_cast<std::size_t>(n)};
+    }
+    if (n == 0) {
+      return {ReadStatus::Closed};
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    return {errno == EAGAIN || errno == EWOULDBLOCK ? ReadStatus::WouldBlock : ReadStatus::Failed};
+  }
+}
+
+SendStatus send_packet(int fd, std::span<const std::uint8_t> packet) {
+  for (;;) {
+    // A seq-packet socket sends a packet whole or not at all.
+    const ssize_t n = ::send(fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) {
+      return SendStatus::Sent;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    return errno == EAGAIN || errno == EWOULDBLOCK ? SendStatus::WouldBlock : SendStatus::Failed;
+  }
+}
+
+}  // namespace hub

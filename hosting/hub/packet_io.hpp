@@ -1,0 +1,31 @@
+// One packet in or out of a non-blocking seq-packet socket, never waiting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "hub_messages.hpp"
+
+namespace hub {
+
+enum class ReadStatus : std::uint8_t {
+  Packet,      // `size` bytes, at most MAX_PACKET
+  WouldBlock,  // nothing to read now
+  Closed,      // the peer closed, or sent an empty packet: the two read the same
+  Oversized,   // a packet longer than MAX_PACKET (its tail is dropped)
+  Failed,
+};
+
+struct ReadResult {
+  ReadStatus status;
+  std::size_t size = 0;
+};
+
+ReadResult read_packet(int fd, std::span<std::uint8_t, protocol::MAX_PACKET> buffer);
+
+enum class SendStatus : std::uint8_t { Sent, WouldBlock, Failed };
+
+SendStatus send_packet(int fd, std::span<const std::uint8_t> packet);
+
+}  // namespace hub

@@ -1,0 +1,31 @@
+// Who a peer is: the role of a session comes from its account, told by the
+// kernel (SO_PEERCRED), never from what the session says.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "hub_messages.hpp"
+
+namespace hub {
+
+enum class Role : std::uint8_t { Play, Versus, Watch };
+
+const char* role_name(Role role);
+
+// The account of each role; a role without one has no sessions.
+struct RoleUids {
+  std::optional<uid_t> play;
+  std::optional<uid_t> versus;
+  std::optional<uid_t> watch;
+};
+
+std::optional<Role> role_of(const RoleUids& uids, uid_t uid);
+
+// What a session of `role` may send once it has said Hello: play sessions
+// publish their game, versus players press keys, watchers switch games.
+bool may_send(Role role, const protocol::Message& message);
+
+}  // namespace hub
