@@ -15,7 +15,10 @@ namespace hosted {
 enum class ViewRole : std::uint8_t { Versus, Watch };
 
 // The player leaves: q or Ctrl+C.
-struct Leave {};
+struct Leave {
+  bool operator==(const Leave&) const = default;
+};
+
 // What a key press does: nothing, leave, or a message for the server.
 using KeyAction = std::variant<std::monostate, Leave, protocol::Message>;
 
