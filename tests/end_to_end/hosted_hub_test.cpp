@@ -177,6 +177,11 @@ class Session {
 
   bool type(std::string_view keys) { return pty_.write(keys); }
 
+  void resize(TerminalSize size) {
+    size_ = size;
+    pty_.resize(size);
+  }
+
   std::optional<int> exit_status() {
     const std::optional<int> status = pty_.wait_exit(30s);
     if (!status || !WIFEXITED(*status)) {
@@ -249,10 +254,15 @@ TEST_F(HostedHub, PairedPlayersEachSeeThemselvesOnTheLeft) {
   EXPECT_TRUE(b_->wait_until([&](const Session& s) {
     return s.paddle_top(tui::Color::Red) < b_other;
   })) << "A's paddle did not move up on B's screen";
-  const std::vector<std::string> b_rows = b_->rows();
-  EXPECT_TRUE(b_rows.front().starts_with("┌Rallix | ") && b_rows.front().ends_with("┐"));
-  EXPECT_TRUE(b_rows.back().starts_with("└") && b_rows.back().ends_with("┘"))
-      << "B's picture fills B's own window";
+  const auto whole_picture = [](const Session& s) {
+    const std::vector<std::string> rows = s.rows();
+    return rows.front().starts_with("┌Rallix | ") && rows.front().ends_with("┐") &&
+           rows.back().starts_with("└") && rows.back().ends_with("┘");
+  };
+  EXPECT_TRUE(whole_picture(*b_)) << "B's picture fills B's own window";
+  // Drawn again at the new size when the window changes.
+  b_->resize({70, 20});
+  EXPECT_TRUE(b_->wait_until(whole_picture)) << "B's picture after a resize";
   expect_left(*a_);
   expect_left(*b_);
 }
@@ -325,7 +335,7 @@ TEST_F(HostedHub, AMatchPlayedToItsEndAndARematch) {
   expect_left(*b_);
 }
 
-enum class How { Quits, IsKilled, GoesIdle };
+enum class How { Quits, IsKilled, IsTerminated, GoesIdle };
 
 struct LeaveCase {
   std::string name;
@@ -349,6 +359,15 @@ TEST_P(HostedHubLeaving, TheOtherIsToldAndFindsANewOpponent) {
     case How::IsKilled:
       ASSERT_EQ(::kill(b_->pty().pid(), SIGKILL), 0);
       break;
+    case How::IsTerminated: {
+      // Asked to end, the session gives the terminal back and dies of the signal.
+      ASSERT_EQ(::kill(b_->pty().pid(), SIGTERM), 0);
+      const std::optional<int> status = b_->pty().wait_exit(30s);
+      ASSERT_TRUE(status && WIFSIGNALED(*status));
+      EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+      expect_terminal_given_back(b_->pty());
+      break;
+    }
     case How::GoesIdle:
       EXPECT_EQ(b_->exit_status(), 1);
       expect_terminal_given_back(b_->pty());
@@ -369,6 +388,7 @@ TEST_P(HostedHubLeaving, TheOtherIsToldAndFindsANewOpponent) {
 INSTANTIATE_TEST_SUITE_P(Ways, HostedHubLeaving,
                          testing::Values(LeaveCase{"Quits", How::Quits},
                                          LeaveCase{"IsKilled", How::IsKilled},
+                                         LeaveCase{"IsTerminated", How::IsTerminated},
                                          LeaveCase{"GoesIdle", How::GoesIdle}),
                          case_name<LeaveCase>);
 
