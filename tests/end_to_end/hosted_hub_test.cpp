@@ -140,6 +140,7 @@ class Session {
         pty_(argv, size, {.launch = launch, .stderr_path = stderr_path_}) {}
 
   PtyProcess& pty() { return pty_; }
+  std::string_view output() const { return pty_.output(); }
   std::string errors() const { return read_file(stderr_path_); }
 
   testing_support::VtScreen screen() const {
@@ -462,6 +463,32 @@ TEST_F(HostedHubWatching, NoGamesThenTheFirstGameAsItsPlayerSeesIt) {
   expect_left(*player);
   EXPECT_TRUE(watcher->wait_for("No games to watch yet"));
   expect_left(*watcher);
+}
+
+int count_frames(std::string_view output) {
+  constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";  // the end of every frame
+  int n = 0;
+  for (auto at = output.find(HIDE_CURSOR); at != std::string_view::npos;
+       at = output.find(HIDE_CURSOR, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Linked to a server but watched by nobody, a play game draws the game's
+// own frames, byte for byte: with no key pressed each follows from the
+// ticks alone, so whatever both have written by then is the same.
+TEST_F(HostedHubWatching, AnUnwatchedGameDrawsTheGamesOwnFrames) {
+  const std::unique_ptr<Session> local = start("local", {RALLIX_BINARY});
+  const std::unique_ptr<Session> player = start("player", play_command());
+  for (Session* program : {local.get(), player.get()}) {
+    ASSERT_TRUE(
+        program->wait_until([](const Session& s) { return count_frames(s.output()) >= 40; }));
+  }
+  const std::size_t common = std::min(local->output().size(), player->output().size());
+  EXPECT_EQ(player->output().substr(0, common), local->output().substr(0, common));
+  expect_left(*local);
+  expect_left(*player);
 }
 
 // Nothing a watcher types reaches the game.
