@@ -35,21 +35,21 @@ void Hub::join(PeerId peer, Role role, std::string label) {
   }
 }
 
-bool Hub::receive(PeerId peer, Role role, const protocol::Message& message) {
-  if (const auto* key = std::get_if<protocol::Key>(&message); key && role == Role::Versus) {
+bool Hub::receive(PeerId peer, const protocol::Message& message) {
+  if (const auto* key = std::get_if<protocol::Key>(&message)) {
     versus_.key(peer, key->key);
-  } else if (const auto* to = std::get_if<protocol::Switch>(&message); to && role == Role::Watch) {
+    return true;
+  }
+  if (const auto* to = std::get_if<protocol::Switch>(&message)) {
     watching_.switch_game(peer, to->direction);
-  } else if (const auto* publish = std::get_if<protocol::Publish>(&message);
-             publish && role == Role::Play) {
-    const GameId game = play_games_.at(peer);
-    if (publish->game_id != game) {
-      return false;
-    }
-    watching_.update_game(game, publish->snapshot);
-  } else {
+    return true;
+  }
+  const auto* publish = std::get_if<protocol::Publish>(&message);
+  const auto game = play_games_.find(peer);
+  if (publish == nullptr || game == play_games_.end() || publish->game_id != game->second) {
     return false;
   }
+  watching_.update_game(game->second, publish->snapshot);
   return true;
 }
 

@@ -22,9 +22,10 @@ class Hub {
   // Sends the Welcome and the session's first state. `label` names the
   // session in the log.
   void join(PeerId peer, Role role, std::string label);
-  // A message the peer's role allows. False when it still breaks the
-  // protocol (a Publish of another game): the connection must end.
-  bool receive(PeerId peer, Role role, const protocol::Message& message);
+  // A message the peer's role allows (may_send). False when it still
+  // breaks the protocol (a Publish of another game): the connection must
+  // end.
+  bool receive(PeerId peer, const protocol::Message& message);
   void leave(PeerId peer, Role role, const std::string& why);
 
   void tick() { versus_.tick(); }

@@ -23,7 +23,11 @@ ReadResult read_packet(int fd, std::span<std::uint8_t, protocol::MAX_PACKET> buf
     if (errno == EINTR) {
       continue;
     }
-    return {errno == EAGAIN || errno == EWOULDBLOCK ? ReadStatus::WouldBlock : ReadStatus::Failed};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return {ReadStatus::WouldBlock};
+    }
+    // A peer that closes with packets of ours unread resets the connection.
+    return {errno == ECONNRESET ? ReadStatus::Closed : ReadStatus::Failed};
   }
 }
 
@@ -37,7 +41,10 @@ SendStatus send_packet(int fd, std::span<const std::uint8_t> packet) {
     if (errno == EINTR) {
       continue;
     }
-    return errno == EAGAIN || errno == EWOULDBLOCK ? SendStatus::WouldBlock : SendStatus::Failed;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return SendStatus::WouldBlock;
+    }
+    return errno == EPIPE || errno == ECONNRESET ? SendStatus::Closed : SendStatus::Failed;
   }
 }
 

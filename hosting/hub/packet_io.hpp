@@ -12,7 +12,7 @@ namespace hub {
 enum class ReadStatus : std::uint8_t {
   Packet,      // `size` bytes, at most MAX_PACKET
   WouldBlock,  // nothing to read now
-  Closed,      // the peer closed, or sent an empty packet: the two read the same
+  Closed,      // the peer closed (or reset), or sent an empty packet: these read the same
   Oversized,   // a packet longer than MAX_PACKET (its tail is dropped)
   Failed,
 };
@@ -24,7 +24,7 @@ struct ReadResult {
 
 ReadResult read_packet(int fd, std::span<std::uint8_t, protocol::MAX_PACKET> buffer);
 
-enum class SendStatus : std::uint8_t { Sent, WouldBlock, Failed };
+enum class SendStatus : std::uint8_t { Sent, WouldBlock, Closed, Failed };
 
 SendStatus send_packet(int fd, std::span<const std::uint8_t> packet);
 

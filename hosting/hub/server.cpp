@@ -1,11 +1,10 @@
 #include "server.hpp"
 
-#include <asio/post.hpp>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <asio/post.hpp>
 #include <cerrno>
 #include <utility>
 #include <variant>
@@ -191,7 +190,7 @@ bool Server::handle(PeerId peer, Connection& connection, std::span<const std::ui
     end(peer, "a message outside its role");
     return false;
   }
-  if (!hub_.receive(peer, connection.role, message)) {
+  if (!hub_.receive(peer, message)) {
     end(peer, "another game's state");
     return false;
   }
@@ -234,7 +233,8 @@ void Server::offer(PeerId peer, Connection& connection, const protocol::Packet& 
     connection.unsent = packet;
     return;
   }
-  switch (send_packet(connection.fd(), packet.view())) {
+  const SendStatus status = send_packet(connection.fd(), packet.view());
+  switch (status) {
     case SendStatus::Sent:
       return;
     case SendStatus::WouldBlock:
@@ -246,11 +246,12 @@ void Server::offer(PeerId peer, Connection& connection, const protocol::Packet& 
                                      }
                                    });
       return;
+    case SendStatus::Closed:
     case SendStatus::Failed:
       // The game logic may be in the middle of telling several sessions;
       // the connection ends once it is done.
       connection.failed = true;
-      end_later(peer, "its connection failed");
+      end_later(peer, status == SendStatus::Closed ? "closed" : "its connection failed");
       return;
   }
 }

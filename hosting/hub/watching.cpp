@@ -14,10 +14,20 @@ constexpr GameId NO_GAME = 0;
 Watching::Watching(Outbox& out, CountChanged count_changed)
     : out_(out), count_changed_(std::move(count_changed)) {}
 
+namespace {
+
+// The games are in the order of their ids.
+template <class Games>
+auto find_in(Games& games, GameId game) {
+  const auto it = std::lower_bound(games.begin(), games.end(), game,
+                                   [](const auto& g, GameId id) { return g.id < id; });
+  return it != games.end() && it->id == game ? it : games.end();
+}
+
+}  // namespace
+
 std::vector<Watching::Game>::iterator Watching::find(GameId game) {
-  const auto it = std::lower_bound(games_.begin(), games_.end(), game,
-                                   [](const Game& g, GameId id) { return g.id < id; });
-  return it != games_.end() && it->id == game ? it : games_.end();
+  return find_in(games_, game);
 }
 
 void Watching::add_game(GameId game, const protocol::Snapshot& snapshot) {
@@ -64,12 +74,8 @@ void Watching::remove_game(GameId game) {
 }
 
 std::uint16_t Watching::watchers_of(GameId game) const {
-  const auto it = std::lower_bound(games_.begin(), games_.end(), game,
-                                   [](const Game& g, GameId id) { return g.id < id; });
-  if (it == games_.end() || it->id != game) {
-    return 0;
-  }
-  return static_cast<std::uint16_t>(it->watchers.size());
+  const auto it = find_in(games_, game);
+  return it == games_.end() ? 0 : static_cast<std::uint16_t>(it->watchers.size());
 }
 
 void Watching::add_watcher(PeerId watcher) {

@@ -135,6 +135,9 @@ TEST_F(HubTest, EitherPlayerPausesAndResumesAndNothingMovesWhilePaused) {
 
 TEST_F(HubTest, APlayerWhoLeavesIsReplacedThroughTheWaitingLine) {
   auto [left, right] = match_two("pid 101", "pid 202");
+  // Killed with views it never read, as a frozen or killed session is.
+  right->reading = false;
+  serve_for(150ms);
   right->close();
   next_view(*left, on(Screen::OpponentLeft));
   ASSERT_EQ(log.size(), 1u);
@@ -162,6 +165,19 @@ TEST_F(HubTest, APlayerWhoLeavesIsReplacedThroughTheWaitingLine) {
   serve_for(100ms);
   EXPECT_EQ(next.last<MatchView>().screen, Screen::WaitingForOpponent);
   EXPECT_EQ(log.size(), 1u) << "leaving the line ends no match";
+}
+
+TEST_F(HubTest, StoppingClosesEverySessionAndLogsTheMatchesItCut) {
+  auto [left, right] = match_two("pid 101", "pid 202");
+  Session& waiting = connect(hub::Role::Versus, true, "waiting");
+  server.stop();
+  ASSERT_TRUE(serve_until([&] { return left->closed() && right->closed() && waiting.closed(); }));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("match 1: pid 101 (left) 0 - 0 pid 202 (right), unfinished: the server "
+                        "stopped"),
+            std::string::npos)
+      << log[0];
+  EXPECT_EQ(server.connections(), 0u);
 }
 
 TEST_F(HubTest, ASessionThatStopsReadingGetsTheLatestStateNotABacklog) {
