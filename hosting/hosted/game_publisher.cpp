@@ -7,8 +7,11 @@
 
 namespace hosted {
 
-GamePublisher::GamePublisher(asio::any_io_executor executor, std::string hub_path)
-    : executor_(std::move(executor)), hub_path_(std::move(hub_path)) {}
+GamePublisher::GamePublisher(asio::any_io_executor executor, std::string hub_path,
+                             Clock::time_point now)
+    : executor_(std::move(executor)), hub_path_(std::move(hub_path)) {
+  connect(now);
+}
 
 void GamePublisher::turn(const GameState& state, Clock::time_point now) {
   if (!link_ && now >= next_attempt_) {

@@ -26,7 +26,8 @@ inline constexpr std::chrono::seconds RETRY_PERIOD{2};
 
 class GamePublisher {
  public:
-  GamePublisher(asio::any_io_executor executor, std::string hub_path);
+  // Tries the server at once, so that games join it in the order they start.
+  GamePublisher(asio::any_io_executor executor, std::string hub_path, Clock::time_point now);
 
   // Once a turn, after the game's change: connects when due, takes what the
   // server said, and sends `state` when someone watches and it changed.

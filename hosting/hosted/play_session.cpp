@@ -56,7 +56,7 @@ asio::awaitable<SessionResult> play(tui::EventSource& events, tui::ConsoleSessio
                                     std::optional<std::string> hub_path) {
   std::optional<GamePublisher> publisher;
   if (hub_path) {
-    publisher.emplace(co_await asio::this_coro::executor, std::move(*hub_path));
+    publisher.emplace(co_await asio::this_coro::executor, std::move(*hub_path), Clock::now());
   }
   HostedTurns turns(idle, std::move(publisher));
   GameState state;

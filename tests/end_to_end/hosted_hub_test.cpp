@@ -353,6 +353,8 @@ TEST_P(HostedHubLeaving, TheOtherIsToldAndFindsANewOpponent) {
   ASSERT_TRUE(a_->wait_for(WAITING));
   b_ = start("b", versus_command(how == How::GoesIdle ? "0.03" : "10"));
   ASSERT_TRUE(a_->wait_for(PLAYING));
+  // Keys typed before B has the terminal are not B's to read.
+  ASSERT_TRUE(b_->wait_for(PLAYING));
   switch (how) {
     case How::Quits:
       expect_left(*b_);

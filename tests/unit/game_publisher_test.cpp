@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ constexpr std::uint32_t GAME_ID = 7;
 
 class GamePublisherTest : public testing::Test {
  protected:
-  GamePublisherTest() { listen(); }
+  GamePublisherTest() {
+    listen();
+    publisher_.emplace(io_.get_executor(), path_, now_);
+  }
 
   void listen() {
     listener_ = std::make_unique<UniqueFd>(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
@@ -90,9 +94,8 @@ class GamePublisherTest : public testing::Test {
     return protocol::Publish{GAME_ID, protocol::snapshot_of(state)};
   }
 
-  // Connected, greeted and welcomed.
+  // Connected as it was made, greeted and welcomed.
   void welcome() {
-    publisher_.turn(after(0), now_);
     ASSERT_NO_FATAL_FAILURE(accept());
     EXPECT_EQ(heard(), std::vector<protocol::Message>{protocol::Hello{}});
     say(protocol::Welcome{protocol::VERSION, GAME_ID});
@@ -104,7 +107,7 @@ class GamePublisherTest : public testing::Test {
   std::unique_ptr<UniqueFd> server_;
   asio::io_context io_;
   Clock::time_point now_{};
-  GamePublisher publisher_{io_.get_executor(), path_};
+  std::optional<GamePublisher> publisher_;
 };
 
 using Messages = std::vector<protocol::Message>;
@@ -113,23 +116,23 @@ using Messages = std::vector<protocol::Message>;
 // gets the state at once.
 TEST_F(GamePublisherTest, PublishesEveryChangeOnlyWhileWatched) {
   ASSERT_NO_FATAL_FAILURE(welcome());
-  publisher_.turn(after(1), now_);
-  publisher_.turn(after(2), now_);
+  publisher_->turn(after(1), now_);
+  publisher_->turn(after(2), now_);
   EXPECT_EQ(heard(), Messages{}) << "published with nobody watching";
-  EXPECT_EQ(publisher_.watchers(), 0);
+  EXPECT_EQ(publisher_->watchers(), 0);
 
   say(protocol::Watchers{2});
-  publisher_.turn(after(2), now_);
-  EXPECT_EQ(publisher_.watchers(), 2);
-  publisher_.turn(after(2), now_);
-  publisher_.turn(after(3), now_);
+  publisher_->turn(after(2), now_);
+  EXPECT_EQ(publisher_->watchers(), 2);
+  publisher_->turn(after(2), now_);
+  publisher_->turn(after(3), now_);
   EXPECT_EQ(heard(), (Messages{publish(after(2)), publish(after(3))}));
 
   say(protocol::Watchers{0});
-  publisher_.turn(after(4), now_);
+  publisher_->turn(after(4), now_);
   EXPECT_EQ(heard(), Messages{});
   say(protocol::Watchers{1});
-  publisher_.turn(after(4), now_);
+  publisher_->turn(after(4), now_);
   EXPECT_EQ(heard(), Messages{publish(after(4))}) << "a new watcher waits for a change";
 }
 
@@ -138,16 +141,16 @@ TEST_F(GamePublisherTest, PublishesEveryChangeOnlyWhileWatched) {
 TEST_F(GamePublisherTest, TriesAgainAfterTheServerWentAway) {
   ASSERT_NO_FATAL_FAILURE(welcome());
   say(protocol::Watchers{1});
-  publisher_.turn(after(1), now_);
-  EXPECT_EQ(publisher_.watchers(), 1);
+  publisher_->turn(after(1), now_);
+  EXPECT_EQ(publisher_->watchers(), 1);
   server_->reset();
-  publisher_.turn(after(2), now_);
-  EXPECT_EQ(publisher_.watchers(), 0);
+  publisher_->turn(after(2), now_);
+  EXPECT_EQ(publisher_->watchers(), 0);
 
-  publisher_.turn(after(3), now_ + hosted::RETRY_PERIOD - 1ms);
+  publisher_->turn(after(3), now_ + hosted::RETRY_PERIOD - 1ms);
   pollfd waiting{listener_->get(), POLLIN, 0};
   EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "tried again too soon";
-  publisher_.turn(after(3), now_ + hosted::RETRY_PERIOD);
+  publisher_->turn(after(3), now_ + hosted::RETRY_PERIOD);
   ASSERT_NO_FATAL_FAILURE(accept());
   EXPECT_EQ(heard(), Messages{protocol::Hello{}});
 }
@@ -163,12 +166,11 @@ class GamePublisherRefusals : public GamePublisherTest,
 // A server of another version, or one that sends what a play game never
 // gets, is left: nothing is published to it.
 TEST_P(GamePublisherRefusals, LeaveTheServer) {
-  publisher_.turn(after(0), now_);
   ASSERT_NO_FATAL_FAILURE(accept());
   say(GetParam().said);
   say(protocol::Watchers{1});
-  publisher_.turn(after(1), now_);
-  EXPECT_EQ(publisher_.watchers(), 0);
+  publisher_->turn(after(1), now_);
+  EXPECT_EQ(publisher_->watchers(), 0);
   EXPECT_EQ(heard(), Messages{protocol::Hello{}});
   char byte = 0;
   EXPECT_EQ(::recv(server_->get(), &byte, 1, 0), 0) << "the link is still open";
@@ -186,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GamePublisher, WithoutAServerTheGameIsUnwatched) {
   asio::io_context io;
   testing_support::TempDir dir;
-  GamePublisher publisher(io.get_executor(), dir.path("hub.sock"));
   const Clock::time_point start{};
+  GamePublisher publisher(io.get_executor(), dir.path("hub.sock"), start);
   for (int turn = 0; turn < 100; ++turn) {
     publisher.turn(GameState{}, start + turn * 50ms);
   }
