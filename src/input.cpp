@@ -23,6 +23,22 @@ bool quits(const tui::KeyEvent& key) {
          (is_char(key.code, U'c') && key.modifiers == tui::Modifiers::CONTROL);
 }
 
+std::optional<GameKey> key_binding(const tui::KeyEvent& key) {
+  if (moves_up(key.code)) {
+    return GameKey::Up;
+  }
+  if (moves_down(key.code)) {
+    return GameKey::Down;
+  }
+  if (key.code.key == tui::Key::Esc) {
+    return GameKey::Esc;
+  }
+  if (quits(key)) {
+    return GameKey::Quit;
+  }
+  return std::nullopt;
+}
+
 void pause_resume_or_restart(GameState& state) {
   switch (state.phase) {
     case GamePhase::Playing:
@@ -38,30 +54,39 @@ void pause_resume_or_restart(GameState& state) {
   }
 }
 
-void handle_key_press(GameState& state, const tui::KeyEvent& key) {
-  if (moves_up(key.code)) {
-    state.move_player_paddle_up();
-  } else if (moves_down(key.code)) {
-    state.move_player_paddle_down();
-  } else if (key.code.key == tui::Key::Esc) {
-    pause_resume_or_restart(state);
-  } else if (quits(key)) {
-    state.running = false;
-  }
-}
-
 }  // namespace
 
-void handle_input_item(GameState& state, const tui::InputItem& item) {
+std::optional<GameKey> game_key(const tui::InputItem& item) {
   const auto* event = std::get_if<tui::Event>(&item);
   if (event == nullptr) {
-    return;  // read errors and the end of input change nothing
+    return std::nullopt;  // read errors and the end of input change nothing
   }
   const auto* key = std::get_if<tui::KeyEvent>(event);
   // Only presses act: acting on the release too would make one physical
   // press count twice. Auto-repeat that arrives as presses still counts.
   if (key == nullptr || key->kind != tui::KeyEventKind::Press) {
+    return std::nullopt;
+  }
+  return key_binding(*key);
+}
+
+void handle_input_item(GameState& state, const tui::InputItem& item) {
+  const std::optional<GameKey> key = game_key(item);
+  if (!key) {
     return;
   }
-  handle_key_press(state, *key);
+  switch (*key) {
+    case GameKey::Up:
+      state.move_player_paddle_up();
+      break;
+    case GameKey::Down:
+      state.move_player_paddle_down();
+      break;
+    case GameKey::Esc:
+      pause_resume_or_restart(state);
+      break;
+    case GameKey::Quit:
+      state.running = false;
+      break;
+  }
 }

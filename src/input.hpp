@@ -1,8 +1,19 @@
 // The key handler: turns one input item into a change of the game record.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "game.hpp"
 #include "tui/input/events.hpp"
+
+// What a key means in the game, wherever it is played: the moves (Up arrow,
+// w, k; Down arrow, s, j), Esc, and the quit keys (q, Ctrl+C).
+enum class GameKey : std::uint8_t { Up, Down, Esc, Quit };
+
+// The game's meaning of a key press; nothing for every other item (releases
+// among them) and for keys without a binding.
+std::optional<GameKey> game_key(const tui::InputItem& item);
 
 // Acts on key presses only; every other item, and every key without a
 // binding, leaves `state` as it was. It never waits and never fails.

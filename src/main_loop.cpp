@@ -48,10 +48,30 @@ asio::awaitable<std::optional<Source>> wait_for_first(const TickSchedule& schedu
   }
 }
 
+// The game alone, as the local program plays it.
+class NoHooks final : public TurnHooks {};
+
 }  // namespace
+
+void TurnHooks::draw(const GameState& state, tui::Frame& frame) const {
+  draw_screen(state, frame);
+}
+
+void TurnHooks::item_handled(const tui::InputItem& /*item*/) {}
+
+bool TurnHooks::turn_ended(const GameState& /*state*/) {
+  return true;
+}
 
 asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state,
                                tui::ConsoleSession& console, tui::Signals& signals) {
+  NoHooks none;
+  co_return co_await run(events, state, console, signals, none);
+}
+
+asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state,
+                               tui::ConsoleSession& console, tui::Signals& signals,
+                               TurnHooks& hooks) {
   tui::Terminal& terminal = console.terminal();
   RunResult result;
   {
@@ -63,7 +83,8 @@ asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state,
       if (console.poll_continue()) {
         schedule.restart(TickSchedule::Clock::now());
       }
-      const auto drawn = terminal.draw([&state](tui::Frame& frame) { draw_screen(state, frame); });
+      const auto drawn =
+          terminal.draw([&state, &hooks](tui::Frame& frame) { hooks.draw(state, frame); });
       if (!drawn) {
         result = std::unexpected(report::Report(drawn.error()));
         break;
@@ -81,6 +102,10 @@ asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state,
           break;
         }
         handle_input_item(state, item);
+        hooks.item_handled(item);
+      }
+      if (source && !hooks.turn_ended(state)) {
+        break;
       }
     }
   }  // the tick timer is released here

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,11 +19,12 @@ namespace {
 constexpr tui::Bounds FIELD_X_BOUNDS{0.0, FIELD_WIDTH};
 constexpr tui::Bounds FIELD_Y_BOUNDS{0.0, FIELD_HEIGHT};
 
-tui::Block game_frame(const GameState& state) {
-  return tui::Block{
-      .borders = tui::Borders::ALL,
-      .title = fmt::format("Rallix | {} - {}", state.player_score, state.computer_score),
-  };
+tui::Block game_frame(const GameState& state, std::string_view title_note) {
+  std::string title = fmt::format("Rallix | {} - {}", state.player_score, state.computer_score);
+  if (!title_note.empty()) {
+    title += fmt::format(" | {}", title_note);
+  }
+  return tui::Block{.borders = tui::Borders::ALL, .title = std::move(title)};
 }
 
 // The ball first, so that a paddle painted over it hides it.
@@ -48,24 +51,19 @@ void draw_overlay(tui::Frame& frame, tui::Rect area, std::vector<tui::TextLine> 
       area);
 }
 
-}  // namespace
-
-tui::Rect overlay_area(tui::Rect area) {
-  const tui::Rect column = tui::Layout::horizontal({tui::Constraint::Percentage(60)})
-                               .flex(tui::Flex::Center)
-                               .split(area)[0];
-  return tui::Layout::vertical({tui::Constraint::Percentage(20)})
-      .flex(tui::Flex::Center)
-      .split(column)[0];
+// The whole screen's frame area, which the overlay is centred in.
+tui::Rect frame_area_of(const tui::Frame& frame) {
+  return tui::Layout::horizontal({tui::Constraint::Percentage(100)}).split(frame.area())[0];
 }
 
-void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer) {
+void draw_titled_playfield(const GameState& state, std::string_view title_note,
+                           tui::Rect frame_area, tui::Buffer& buffer) {
   const tui::Canvas playfield{
       .x_bounds = FIELD_X_BOUNDS,
       .y_bounds = FIELD_Y_BOUNDS,
       .marker = tui::Marker::Block,
       .background_color = tui::Color::Reset,
-      .block = game_frame(state),
+      .block = game_frame(state, title_note),
       .paint = [&state](tui::Painter& painter) { paint_ball_and_paddles(state, painter); },
   };
   // Drawn last over the whole frame: its default background also takes back the colour
@@ -82,13 +80,31 @@ void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& b
   net.render(frame_area, buffer);
 }
 
+}  // namespace
+
+tui::Rect overlay_area(tui::Rect area) {
+  const tui::Rect column = tui::Layout::horizontal({tui::Constraint::Percentage(60)})
+                               .flex(tui::Flex::Center)
+                               .split(area)[0];
+  return tui::Layout::vertical({tui::Constraint::Percentage(20)})
+      .flex(tui::Flex::Center)
+      .split(column)[0];
+}
+
+void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer) {
+  draw_titled_playfield(state, {}, frame_area, buffer);
+}
+
 void draw_screen(const GameState& state, tui::Frame& frame) {
-  const tui::Rect frame_area =
-      tui::Layout::horizontal({tui::Constraint::Percentage(100)}).split(frame.area())[0];
+  draw_screen(state, frame, {});
+}
+
+void draw_screen(const GameState& state, tui::Frame& frame, std::string_view title_note) {
+  const tui::Rect frame_area = frame_area_of(frame);
   const tui::Rect overlay = overlay_area(frame_area);
   switch (state.phase) {
     case GamePhase::Playing:
-      draw_playfield(state, frame_area, frame.buffer());
+      draw_titled_playfield(state, title_note, frame_area, frame.buffer());
       return;
     case GamePhase::Paused:
       draw_overlay(frame, overlay,
@@ -102,4 +118,8 @@ void draw_screen(const GameState& state, tui::Frame& frame) {
       draw_overlay(frame, overlay, {{"You lose!", tui::Style::foreground(tui::Color::Red)}});
       return;
   }
+}
+
+void draw_text_screen(tui::Frame& frame, std::vector<tui::TextLine> lines) {
+  draw_overlay(frame, overlay_area(frame_area_of(frame)), std::move(lines));
 }

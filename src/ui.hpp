@@ -2,9 +2,13 @@
 // centred text otherwise.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "game.hpp"
 #include "tui/screen/buffer.hpp"
 #include "tui/screen/frame.hpp"
+#include "tui/widgets/paragraph.hpp"
 
 // The net: a dotted vertical line across the middle of the field, in world units.
 inline constexpr double NET_X = 25.0;
@@ -23,3 +27,14 @@ tui::Rect overlay_area(tui::Rect area);
 // Draws the bordered frame with the score title, the paddles and the ball inside it, and
 // last the net over the whole frame area.
 void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer);
+
+// The same picture with a note after the score in the playfield's title:
+// "Rallix | 1 - 2 | 3 watching" for the note "3 watching". Without a note it
+// is draw_screen's picture, cell for cell; the texts of the other phases
+// have no title to note anything in.
+void draw_screen(const GameState& state, tui::Frame& frame, std::string_view title_note);
+
+// Lines of text centred in the overlay area, as the pause text is, on an
+// otherwise blank screen: for whatever a screen has to say instead of
+// showing a game.
+void draw_text_screen(tui::Frame& frame, std::vector<tui::TextLine> lines);

@@ -1,0 +1,159 @@
+// rallix-hosted: the hosted build of the game that each SSH session runs,
+// as `play` (the game against the computer, which others may watch),
+// `versus` (one side of a match between two people) or `watch`.
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/this_coro.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "command_line.hpp"
+#include "exit_status.hpp"
+#include "hub_join.hpp"
+#include "panic/panic.hpp"
+#include "play_session.hpp"
+#include "report/install.hpp"
+#include "report/render.hpp"
+#include "screen_texts.hpp"
+#include "shell_less_owner.hpp"
+#include "tui/terminal/console_session.hpp"
+#include "tui/terminal/event_source.hpp"
+#include "tui/terminal/signals.hpp"
+#include "view_session.hpp"
+
+namespace {
+
+using hosted::Ending;
+using hosted::SessionResult;
+
+// As in the game: g++ 12 at -O3 warns, wrongly, of the Report in the result
+// that Asio's completion handler copies.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+struct TaskOutcome {
+  SessionResult result;
+  std::optional<int> termination;
+};
+#pragma GCC diagnostic pop
+
+asio::awaitable<TaskOutcome> play_on_console(const hosted::Options& options) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  tui::ConsoleSession console = tui::init();
+  tui::EventSource events = tui::EventSource::open(executor, console);
+  tui::Signals signals(executor, console);
+  SessionResult result =
+      co_await hosted::play(events, console, signals, *options.idle, options.hub_path);
+  console.restore();
+  co_return TaskOutcome{std::move(result), signals.termination()};
+}
+
+asio::awaitable<TaskOutcome> show_views_on_console(const hosted::Options& options,
+                                                   hosted::HubLink link) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  tui::ConsoleSession console = tui::init();
+  hosted::ShellLessOwner owner(console);
+  tui::EventSource events = tui::EventSource::open(executor, owner);
+  tui::Signals signals(executor, owner);
+  hosted::ViewScreen screen(options.mode == hosted::Mode::Versus ? hosted::ViewRole::Versus
+                                                                 : hosted::ViewRole::Watch);
+  SessionResult result =
+      co_await hosted::show_views(events, console, signals, link, screen, options.idle);
+  console.restore();
+  co_return TaskOutcome{std::move(result), signals.termination()};
+}
+
+asio::awaitable<TaskOutcome> main_task(const hosted::Options& options) {
+  if (auto installed = report::install(); !installed) {
+    co_return TaskOutcome{std::unexpected(std::move(installed.error())), std::nullopt};
+  }
+  if (options.mode == hosted::Mode::Play) {
+    co_return co_await play_on_console(options);
+  }
+  // A session that needs the server finds it before it touches the terminal.
+  auto joined = co_await hosted::join_hub(*options.hub_path);
+  if (!joined) {
+    co_return TaskOutcome{joined.error() == hosted::JoinRefusal::Updating
+                              ? Ending::ServerUpdating
+                              : Ending::ServerUnavailable,
+                          std::nullopt};
+  }
+  co_return co_await show_views_on_console(options, std::move(*joined));
+}
+
+int say(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  return EXIT_ERROR;
+}
+
+int exit_status(const hosted::Options& options, Ending ending) {
+  switch (ending) {
+    case Ending::Left:
+      return EXIT_SUCCESS;
+    case Ending::Idle:
+      return say(hosted::idle_ending_line(*options.idle));
+    case Ending::ServerStopped:
+      return say(hosted::SERVER_STOPPED);
+    case Ending::ServerUnavailable:
+      return say(hosted::SERVER_UNAVAILABLE);
+    case Ending::ServerUpdating:
+      return say(hosted::SERVER_UPDATING);
+  }
+  return EXIT_ERROR;
+}
+
+// An exception that escaped, or std::terminate, is reported like a panic.
+void report_as_panic(const char* message) {
+  panic::run_hook({message, std::source_location::current()});
+}
+
+[[noreturn]] void on_terminate() {
+  report_as_panic("std::terminate was called");
+  std::_Exit(EXIT_PANIC);
+}
+
+int run_main_task(const hosted::Options& options) {
+  const auto runtime = std::make_unique<asio::io_context>(1);
+  std::optional<TaskOutcome> outcome;
+  std::exception_ptr escaped;
+  asio::co_spawn(*runtime, main_task(options), [&](std::exception_ptr error, TaskOutcome ended) {
+    escaped = error;
+    outcome = std::move(ended);
+  });
+  runtime->run();
+  if (escaped) {
+    std::rethrow_exception(escaped);
+  }
+  if (!outcome->result) {
+    report::print_error(outcome->result.error());
+    return EXIT_ERROR;
+  }
+  if (outcome->termination) {
+    tui::end_as_signal(*outcome->termination);
+  }
+  return exit_status(options, *outcome->result);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::span<const char* const> command_line(argv, static_cast<std::size_t>(argc));
+  const auto options = hosted::parse_command_line(command_line.subspan(argc > 0 ? 1 : 0));
+  if (!options) {
+    std::fprintf(stderr, "rallix-hosted: %s\n", options.error().c_str());
+    return EXIT_USAGE;
+  }
+  std::set_terminate(on_terminate);
+  try {
+    return run_main_task(*options);
+  } catch (const panic::Panic&) {
+    return EXIT_PANIC;  // the panic hook has reported it
+  } catch (const std::exception& error) {
+    report_as_panic(error.what());
+    return EXIT_PANIC;
+  }
+}
