@@ -1,13 +1,9 @@
 // rallix-hosted: the hosted build of the game that each SSH session runs,
 // as `play` (the game against the computer, which others may watch),
 // `versus` (one side of a match between two people) or `watch`.
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
 #include <asio/this_coro.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,10 +11,9 @@
 #include "command_line.hpp"
 #include "exit_status.hpp"
 #include "hub_join.hpp"
-#include "panic/panic.hpp"
 #include "play_session.hpp"
+#include "program_entry.hpp"
 #include "report/install.hpp"
-#include "report/render.hpp"
 #include "screen_texts.hpp"
 #include "shell_less_owner.hpp"
 #include "tui/terminal/console_session.hpp"
@@ -31,15 +26,7 @@ namespace {
 using hosted::Ending;
 using hosted::SessionResult;
 
-// As in the game: g++ 12 at -O3 warns, wrongly, of the Report in the result
-// that Asio's completion handler copies.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-struct TaskOutcome {
-  SessionResult result;
-  std::optional<int> termination;
-};
-#pragma GCC diagnostic pop
+using TaskOutcome = program_entry::TaskOutcome<Ending>;
 
 asio::awaitable<TaskOutcome> play_on_console(const hosted::Options& options) {
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
@@ -106,38 +93,6 @@ int exit_status(const hosted::Options& options, Ending ending) {
   return EXIT_ERROR;
 }
 
-// An exception that escaped, or std::terminate, is reported like a panic.
-void report_as_panic(const char* message) {
-  panic::run_hook({message, std::source_location::current()});
-}
-
-[[noreturn]] void on_terminate() {
-  report_as_panic("std::terminate was called");
-  std::_Exit(EXIT_PANIC);
-}
-
-int run_main_task(const hosted::Options& options) {
-  const auto runtime = std::make_unique<asio::io_context>(1);
-  std::optional<TaskOutcome> outcome;
-  std::exception_ptr escaped;
-  asio::co_spawn(*runtime, main_task(options), [&](std::exception_ptr error, TaskOutcome ended) {
-    escaped = error;
-    outcome = std::move(ended);
-  });
-  runtime->run();
-  if (escaped) {
-    std::rethrow_exception(escaped);
-  }
-  if (!outcome->result) {
-    report::print_error(outcome->result.error());
-    return EXIT_ERROR;
-  }
-  if (outcome->termination) {
-    tui::end_as_signal(*outcome->termination);
-  }
-  return exit_status(options, *outcome->result);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -147,13 +102,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "rallix-hosted: %s\n", options.error().c_str());
     return EXIT_USAGE;
   }
-  std::set_terminate(on_terminate);
-  try {
-    return run_main_task(*options);
-  } catch (const panic::Panic&) {
-    return EXIT_PANIC;  // the panic hook has reported it
-  } catch (const std::exception& error) {
-    report_as_panic(error.what());
-    return EXIT_PANIC;
-  }
+  return program_entry::reporting_panics([&options] {
+    return program_entry::exit_status(
+        program_entry::run_to_end(main_task(*options)),
+        [&options](Ending ending) { return exit_status(*options, ending); });
+  });
 }
