@@ -1,13 +1,16 @@
 // Draws playing frames of the game through the program's draw cycle onto
 // /dev/null, one per tick of play as the game draws them, so that callgrind
-// can count what one frame costs at a console size:
+// can count what one frame costs at a console size. On one command line:
 //
-//   valgrind --tool=callgrind --toggle-collect='*draw_playing_frames*'
-//     build/bench/frame_profile 300 100 200   (one command line)
+//   valgrind --tool=callgrind '--toggle-collect=(anonymous
+//     namespace)::draw_playing_frames(tui::Terminal&, GameState&, int)'
+//     build/bench/frame_profile 300 100 200
 //
 // counts the 200 frames after the first (which erases and writes the whole
-// screen) and nothing of the set-up. The size comes from a pseudo-terminal
-// of that size, as a console would tell it.
+// screen) and nothing of the set-up. The function is named whole: a pattern
+// such as *draw_playing_frames* also matches the lambda inside it, and would
+// leave the painting out. The size comes from a pseudo-terminal of that
+// size, as a console would tell it.
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
