@@ -28,7 +28,7 @@ struct CellUpdate {
 // a cell goes through the mutable accessors below, which note its segment.
 class Buffer {
  public:
-  static constexpr int SEGMENT_WIDTH = 8;
+  static constexpr int SEGMENT_WIDTH = 4;
 
   Buffer() = default;
   // Every cell starts blank.
