@@ -18,16 +18,18 @@ struct CellUpdate {
   constexpr bool operator==(const CellUpdate&) const = default;
 };
 
-// A frame paints a few cells of a large screen: a border, a net, two
-// paddles and a ball. So that what a frame costs follows what it paints, not
-// the screen's area, a buffer cuts each row into segments of
-// SEGMENT_WIDTH cells and notes which segments it has handed out for
-// writing since it was last blank. Every cell of a segment that is not
-// noted is blank; reset() blanks only the noted segments, and diff()
-// compares only the segments noted in either buffer. Every way of writing
-// a cell goes through the mutable accessors below, which note its segment.
+// A frame mostly paints few cells of a large screen: lines, outlines and
+// some text. So that what a frame costs follows what it paints, not the
+// screen's area, a buffer cuts each row into segments of SEGMENT_WIDTH cells
+// and notes which segments it has handed out for writing since it was last
+// blank. Every cell of a segment that is not noted is blank; reset() blanks
+// only the noted segments, and diff() compares only the segments noted in
+// either buffer. Every way of writing a cell goes through the mutable
+// accessors and operations below, which note what they hand out.
 class Buffer {
  public:
+  // Narrow, so that a line one cell wide costs little beyond its cells; a
+  // row of segments written side by side is visited as one run.
   static constexpr int SEGMENT_WIDTH = 4;
 
   Buffer() = default;
