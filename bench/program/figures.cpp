@@ -112,6 +112,9 @@ constexpr double FULL_REDRAW_FACTOR = 50.0;
 // program that only waits on the same tick and terminal: a goal to read, as
 // CPU shares move with the machine's load.
 constexpr double PLAYING_FLOOR_GOAL = 1.5;
+// And at every size against one that also writes the game's frames: making
+// a frame should cost little beside writing it.
+constexpr double PLAYING_WRITING_FLOOR_GOAL = 1.25;
 
 constexpr double TICK_MS = 50.0;
 constexpr double ESC_GRACE_MS = 20.0;  // how long a lone Esc waits for the rest of a sequence
@@ -206,6 +209,15 @@ void add_costs(RowList& rows) {
              return plain(fmt::format(
                  "{:.2f}x", r.program.playing_cpu_share / r.program.floor_playing_cpu_share));
            });
+  rows.add("writing floor's CPU while playing, % of one core", [](const SizeResults& r) {
+    return plain(fmt::format("{:.3f}", 100.0 * r.program.writing_floor_playing_cpu_share));
+  });
+  rows.add(fmt::format("CPU while playing against the writing floor (goal {:g}x)",
+                       PLAYING_WRITING_FLOOR_GOAL),
+           [](const SizeResults& r) {
+             return plain(fmt::format("{:.2f}x", r.program.playing_cpu_share /
+                                                     r.program.writing_floor_playing_cpu_share));
+           });
   rows.add("CPU while paused against the floor", [](const SizeResults& r) {
     return plain(
         fmt::format("{:.2f}x", r.program.paused_cpu_share / r.program.floor_paused_cpu_share));
@@ -267,7 +279,8 @@ void add_writer(RowList& rows, const std::string& name, WriterFigures SizeResult
 
 }  // namespace
 
-ProgramFigures program_figures(const SessionResult& session, const WriterRun& draw_cycle) {
+ProgramFigures program_figures(const SessionResult& session, const WritingFloorRun& writing_floor,
+                               const WriterRun& draw_cycle) {
   std::vector<std::size_t> ends;
   std::vector<FrameKind> kinds;
   for (const FrameRecord& frame : session.frames) {
@@ -289,6 +302,8 @@ ProgramFigures program_figures(const SessionResult& session, const WriterRun& dr
       cpu_share(sample(floor, Sample::PlayStart), sample(floor, Sample::PlayEnd));
   figures.floor_paused_cpu_share =
       cpu_share(sample(floor, Sample::PauseStart), sample(floor, Sample::PauseEnd));
+  figures.writing_floor_playing_cpu_share =
+      cpu_share(writing_floor.play_start, writing_floor.play_end);
   figures.session_cpu_share = session_share(session);
   figures.paused_switches_per_second =
       rate(sample(game, Sample::PauseStart), sample(game, Sample::PauseEnd));

@@ -9,6 +9,7 @@
 #include "session.hpp"
 #include "table.hpp"
 #include "tui/screen/geometry.hpp"
+#include "writing_floor.hpp"
 
 namespace bench {
 
@@ -27,6 +28,9 @@ struct ProgramFigures {
   // terminal wait alone.
   double floor_playing_cpu_share = 0.0;
   double floor_paused_cpu_share = 0.0;
+  // The writing floor's over the idle play, run after the session: the
+  // runtime's tick and wait, and writing the game's own frames.
+  double writing_floor_playing_cpu_share = 0.0;
   double session_cpu_share = 0.0;  // of one core, from exec to exit
   double paused_switches_per_second = 0.0;
   double peak_rss_mib = 0.0;
@@ -48,7 +52,8 @@ struct WriterFigures {
   double cpu_us_per_frame = 0.0;
 };
 
-ProgramFigures program_figures(const SessionResult& session, const WriterRun& draw_cycle);
+ProgramFigures program_figures(const SessionResult& session, const WritingFloorRun& writing_floor,
+                               const WriterRun& draw_cycle);
 WriterFigures writer_figures(const WriterRun& run);
 
 // What depends on the console size; the other budgets hold at every size.

@@ -2,9 +2,10 @@
 // session on pseudo-terminals of two sizes, and the same frames drawn
 // in-process by its draw cycle, by a full-redraw writer and by ncurses;
 // beside the program, the floor program (bench/floor.cpp) on a terminal of
-// the same size, whose CPU the program's is held against.
+// the same size, whose CPU the program's is held against; after it, the
+// writing floor, which writes the frames the program wrote.
 // Prints one table of figures against their budgets, and fails when a
-// budget is missed; about a minute.
+// budget is missed; under two minutes.
 //
 //   program_bench [GAME]   GAME: another build of the game to play, to
 //                          compare two builds in one sitting
@@ -16,6 +17,7 @@
 #include "figures.hpp"
 #include "replay.hpp"
 #include "session.hpp"
+#include "writing_floor.hpp"
 
 namespace {
 
@@ -31,7 +33,8 @@ std::string size_name(tui::Size size) {
 }
 
 // The baselines replay the steps as the program's session played them.
-SizeResults measure(const SizePlan& plan, const SessionResult& session) {
+SizeResults measure(const SizePlan& plan, const SessionResult& session,
+                    const WritingFloorRun& writing_floor) {
   const std::vector<Step>& steps = session.played;
   std::cerr << "replaying " << size_name(plan.size) << " in-process\n";
   const WriterRun draw_cycle = replay_session(make_draw_cycle_writer, steps, plan.size);
@@ -39,7 +42,7 @@ SizeResults measure(const SizePlan& plan, const SessionResult& session) {
   const WriterRun curses = replay_session(make_curses_writer, steps, plan.size);
   return {plan.size,
           plan.budgets,
-          program_figures(session, draw_cycle),
+          program_figures(session, writing_floor, draw_cycle),
           writer_figures(draw_cycle),
           writer_figures(full_redraw),
           writer_figures(curses)};
@@ -61,10 +64,15 @@ int run(const std::string& game) {
     const ProgramOnTerminal floor(FLOOR_BINARY, plan.size);
     sessions.push_back(play_session(game, plan.size, steps, floor.pid()));
   }
+  std::vector<WritingFloorRun> writing_floors;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    std::cerr << "writing floor " << size_name(plans[i].size) << " (about 20 s)\n";
+    writing_floors.push_back(run_writing_floor(sessions[i], plans[i].size));
+  }
   std::vector<SizeResults> results;
   std::vector<std::string> columns;
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    results.push_back(measure(plans[i], sessions[i]));
+    results.push_back(measure(plans[i], sessions[i], writing_floors[i]));
     columns.push_back(size_name(plans[i].size));
   }
   const std::vector<Row> rows = budget_rows(results);

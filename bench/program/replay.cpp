@@ -14,7 +14,6 @@
 #include "input.hpp"
 #include "support/descriptors.hpp"
 #include "tui/input/events.hpp"
-#include "tui/screen/frame.hpp"
 #include "ui.hpp"
 
 namespace bench {
@@ -27,27 +26,20 @@ tui::InputItem key_item(char key) {
   return tui::Event{tui::KeyEvent{code}};
 }
 
-// Hands over each frame the game draws for `steps`, the first included, in
-// order. The buffer is only valid during the call.
-void draw_frames(const std::vector<Step>& steps, tui::Size size,
-                 const std::function<void(const tui::Buffer&, FrameKind)>& sink) {
+// Hands over the painting of each frame the game draws for `steps`, the
+// first included, in order. The painting is only valid during the call.
+void draw_frames(const std::vector<Step>& steps,
+                 const std::function<void(const Paint&, FrameKind)>& sink) {
   GameState state;
-  tui::Buffer buffer(tui::Rect{0, 0, size.width, size.height});
-  const auto draw = [&](FrameKind kind) {
-    // The draw cycle hands a blank buffer to every frame.
-    buffer.reset();
-    tui::Frame frame(buffer);
-    draw_screen(state, frame);
-    sink(buffer, kind);
-  };
-  draw(FrameKind::First);
+  const Paint paint = [&state](tui::Frame& frame) { draw_screen(state, frame); };
+  sink(paint, FrameKind::First);
   for (const Step& step : steps) {
     if (step.action == Action::Tick) {
       state.update();
     } else {
       handle_input_item(state, key_item(step.key));
     }
-    draw(step.kind);
+    sink(paint, step.kind);
   }
 }
 
@@ -139,10 +131,10 @@ WriterRun replay_session(WriterFactory make, const std::vector<Step>& steps, tui
   WriterRun run;
   FrameSink sink(size);
   {
-    const std::unique_ptr<FrameWriter> writer = make(sink.console());
-    draw_frames(steps, size, [&](const tui::Buffer& frame, FrameKind kind) {
+    const std::unique_ptr<FrameWriter> writer = make(sink.console(), size);
+    draw_frames(steps, [&](const Paint& paint, FrameKind kind) {
       const std::chrono::nanoseconds before = thread_cpu();
-      writer->write(frame);
+      writer->write(paint);
       run.cpu += thread_cpu() - before;
       sink.end_frame();
       run.kinds.push_back(kind);

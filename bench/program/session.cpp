@@ -50,6 +50,13 @@ std::chrono::microseconds key_offset(int keys_since_tick) {
   return std::chrono::microseconds(2000 + 6000 * keys_since_tick);
 }
 
+std::vector<std::string> with_arguments(const std::string& binary,
+                                        const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{binary};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
 class SessionDriver {
  public:
   SessionDriver(const ProgramOnTerminal& child, const std::vector<Step>& steps,
@@ -163,9 +170,10 @@ class SessionDriver {
     result_.frames.push_back({end, at, step.kind, latency});
     result_.played.push_back(step);
     if (step.sample != Sample::None) {
-      result_.samples[step.sample] = {testing_support::probe_process(child_.pid()), at};
+      const std::size_t frame = result_.frames.size() - 1;
+      result_.samples[step.sample] = {testing_support::probe_process(child_.pid()), at, frame};
       if (floor_ > 0) {
-        result_.floor_samples[step.sample] = {testing_support::probe_process(floor_), at};
+        result_.floor_samples[step.sample] = {testing_support::probe_process(floor_), at, frame};
       }
     }
     key_sent_ = false;
@@ -206,10 +214,11 @@ SessionResult play_session(const std::string& binary, tui::Size size,
   return result;
 }
 
-ProgramOnTerminal::ProgramOnTerminal(const std::string& binary, tui::Size size)
+ProgramOnTerminal::ProgramOnTerminal(const std::string& binary, tui::Size size,
+                                     const std::vector<std::string>& arguments)
     : pty_(size),
       program_({
-          .argv = {binary},
+          .argv = with_arguments(binary, arguments),
           .environment =
               testing_support::environment_with({"TERM=xterm-256color"}, {"LINES", "COLUMNS"}),
           .terminal = &pty_,

@@ -76,6 +76,7 @@ struct FrameRecord {
 struct TimedSample {
   testing_support::ProcessSample process;
   Clock::time_point at;
+  std::size_t frame = 0;  // the frame whose arrival it was taken at, the first being 0
 };
 
 struct SessionResult {
@@ -110,7 +111,8 @@ SessionResult play_session(const std::string& binary, tui::Size size,
 class ProgramOnTerminal {
  public:
   // Throws std::runtime_error when the program cannot be started.
-  ProgramOnTerminal(const std::string& binary, tui::Size size);
+  ProgramOnTerminal(const std::string& binary, tui::Size size,
+                    const std::vector<std::string>& arguments = {});
 
   int master() const { return pty_.master; }
   pid_t pid() const { return program_.pid(); }

@@ -34,8 +34,8 @@ class DrawCycleWriter final : public FrameWriter {
  public:
   explicit DrawCycleWriter(int console) : terminal_(open_terminal(console)) {}
 
-  void write(const tui::Buffer& frame) override {
-    const tui::IoResult<> drawn = terminal_.draw([&frame](tui::Frame& f) { f.buffer() = frame; });
+  void write(const Paint& paint) override {
+    const tui::IoResult<> drawn = terminal_.draw(paint);
     if (!drawn) {
       throw std::runtime_error("draw failed: " + drawn.error().message());
     }
@@ -43,6 +43,25 @@ class DrawCycleWriter final : public FrameWriter {
 
  private:
   tui::Terminal terminal_;
+};
+
+// The writers that take a whole frame at once paint it into a blank buffer
+// of their own first, as the draw cycle does into its own.
+class BufferWriter : public FrameWriter {
+ public:
+  explicit BufferWriter(tui::Size size) : buffer_(tui::Rect{0, 0, size.width, size.height}) {}
+
+  void write(const Paint& paint) final {
+    buffer_.reset();
+    tui::Frame frame(buffer_);
+    paint(frame);
+    write_buffer(buffer_);
+  }
+
+ private:
+  virtual void write_buffer(const tui::Buffer& frame) = 0;
+
+  tui::Buffer buffer_;
 };
 
 // A full redraw of every frame.
@@ -63,11 +82,12 @@ void append_code(std::string& out, int code) {
   out.append(digits, end);
 }
 
-class FullRedrawWriter final : public FrameWriter {
+class FullRedrawWriter final : public BufferWriter {
  public:
-  explicit FullRedrawWriter(int console) : console_(console) {}
+  FullRedrawWriter(int console, tui::Size size) : BufferWriter(size), console_(console) {}
 
-  void write(const tui::Buffer& frame) override {
+ private:
+  void write_buffer(const tui::Buffer& frame) override {
     out_.assign("\x1b[H");
     tui::Cell colours;  // every frame starts in the default colours
     const tui::Rect area = frame.area();
@@ -85,7 +105,6 @@ class FullRedrawWriter final : public FrameWriter {
     testing_support::write_all(console_, out_, "writing to the console");
   }
 
- private:
   void set_colours(tui::Cell& colours, const tui::Cell& cell) {
     const bool fg = cell.fg != colours.fg;
     const bool bg = cell.bg != colours.bg;
@@ -175,11 +194,14 @@ class CursesScreen {
   SCREEN* screen_ = nullptr;
 };
 
-class CursesWriter final : public FrameWriter {
+class CursesWriter final : public BufferWriter {
  public:
-  explicit CursesWriter(int console) : screen_(console) { pairs_.fill(-1); }
+  CursesWriter(int console, tui::Size size) : BufferWriter(size), screen_(console) {
+    pairs_.fill(-1);
+  }
 
-  void write(const tui::Buffer& frame) override {
+ private:
+  void write_buffer(const tui::Buffer& frame) override {
     const tui::Rect area = frame.area();
     if (screen_.size() != area.size()) {
       throw std::runtime_error("ncurses took the screen for another size");
@@ -200,7 +222,6 @@ class CursesWriter final : public FrameWriter {
     }
   }
 
- private:
   // The colour pair of a colour combination, made the first time it is used.
   short pair(tui::Color fg, tui::Color bg) {
     if (fg == tui::Color::Reset && bg == tui::Color::Reset) {
@@ -223,16 +244,16 @@ class CursesWriter final : public FrameWriter {
 
 }  // namespace
 
-std::unique_ptr<FrameWriter> make_draw_cycle_writer(int console) {
+std::unique_ptr<FrameWriter> make_draw_cycle_writer(int console, tui::Size) {
   return std::make_unique<DrawCycleWriter>(console);
 }
 
-std::unique_ptr<FrameWriter> make_full_redraw_writer(int console) {
-  return std::make_unique<FullRedrawWriter>(console);
+std::unique_ptr<FrameWriter> make_full_redraw_writer(int console, tui::Size size) {
+  return std::make_unique<FullRedrawWriter>(console, size);
 }
 
-std::unique_ptr<FrameWriter> make_curses_writer(int console) {
-  return std::make_unique<CursesWriter>(console);
+std::unique_ptr<FrameWriter> make_curses_writer(int console, tui::Size size) {
+  return std::make_unique<CursesWriter>(console, size);
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -9,7 +10,12 @@
 #include <vector>
 
 #include "case_name.hpp"
+#include "picture.hpp"
 #include "tui/terminal/memory_backend.hpp"
+#include "tui/widgets/block.hpp"
+#include "tui/widgets/canvas.hpp"
+#include "tui/widgets/clear.hpp"
+#include "tui/widgets/paragraph.hpp"
 
 namespace tui {
 namespace {
@@ -132,6 +138,155 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{
             "Flush", Call::Flush, false, {Call::Size, Call::Draw, Call::HideCursor, Call::Flush}}),
     case_name<Failure>);
+
+// The draw cycle visits only the cells that the frame and the one before it
+// wrote; what either frame's widgets drew must still reach the screen, and
+// what only the frame before drew must leave it.
+struct Repaint {
+  std::string name;
+  std::vector<std::function<void(Frame&)>> frames;
+  std::string symbols;      // the screen after the last frame
+  std::string backgrounds;  // one letter a cell, as picture::background writes them
+};
+
+using Paint = std::function<void(Frame&)>;
+
+const Paint NOTHING = [](Frame&) {};
+
+// A canvas over the whole 12 x 4 screen on which a world unit is a cell:
+// column x, row 3 - y.
+Canvas unit_canvas(Marker marker, std::function<void(Painter&)> paint) {
+  return Canvas{
+      .x_bounds = {0.0, 11.0}, .y_bounds = {0.0, 3.0}, .marker = marker, .paint = std::move(paint)};
+}
+
+Paint text_at(Rect area, std::string text) {
+  return [area, text](Frame& frame) {
+    frame.render_widget(Paragraph{.lines = split_lines(text)}, area);
+  };
+}
+
+Paint paddle_at(double x) {
+  return [x](Frame& frame) {
+    frame.render_widget(unit_canvas(Marker::Block,
+                                    [x](Painter& painter) {
+                                      painter.draw(Line{x, 1, x, 2, Color::Green});
+                                    }),
+                        frame.area());
+  };
+}
+
+// The game's two layers: block-marker paddles, then a dotted net over the whole
+// screen whose default background takes the paddles' background colour back.
+Paint paddles_under_a_net(double left, double right) {
+  return [=](Frame& frame) {
+    frame.render_widget(unit_canvas(Marker::Block,
+                                    [=](Painter& painter) {
+                                      painter.draw(Line{left, 1, left, 2, Color::Green});
+                                      painter.draw(Line{right, 1, right, 2, Color::Red});
+                                    }),
+                        frame.area());
+    frame.render_widget(unit_canvas(Marker::Dot,
+                                    [](Painter& painter) {
+                                      painter.draw(Line{6, 0, 6, 3, Color::White});
+                                    }),
+                        frame.area());
+  };
+}
+
+Paint blue_canvas_at(Rect area) {
+  return
+      [area](Frame& frame) { frame.render_widget(Canvas{.background_color = Color::Blue}, area); };
+}
+
+class DrawCycleRepaint : public ::testing::TestWithParam<Repaint> {};
+
+TEST_P(DrawCycleRepaint, TheScreenShowsTheLastFrameWhateverTheOnesBeforeDrew) {
+  Console c({12, 4});
+  for (const Paint& paint : GetParam().frames) {
+    ASSERT_TRUE(c.terminal.draw(paint));
+  }
+  EXPECT_EQ(picture::symbols(c.backend.screen()), GetParam().symbols);
+  EXPECT_EQ(picture::background(c.backend.screen()), GetParam().backgrounds);
+}
+
+const std::string NO_BACKGROUND = picture::filled(12, 4, '.');
+
+INSTANTIATE_TEST_SUITE_P(
+    Widgets, DrawCycleRepaint,
+    ::testing::Values(Repaint{"ABlockDrawnOnlyBeforeIsGone",
+                              {[](Frame& frame) {
+                                 frame.render_widget(
+                                     Block{.borders = Borders::ALL, .title = "Rallix"},
+                                     frame.area());
+                               },
+                               text_at({1, 1, 4, 1}, "hi")},
+                              picture::rows({
+                                  "            ",
+                                  " hi         ",
+                                  "            ",
+                                  "            ",
+                              }),
+                              NO_BACKGROUND},
+                      Repaint{"TextThatMovesLeavesNoTrail",
+                              {text_at({5, 1, 7, 1}, "left"), text_at({0, 3, 12, 1}, "down here")},
+                              picture::rows({
+                                  "            ",
+                                  "            ",
+                                  "            ",
+                                  "down here   ",
+                              }),
+                              NO_BACKGROUND},
+                      Repaint{"APaddleThatMovesLeavesNoTrail",
+                              {paddle_at(1), paddle_at(10)},
+                              picture::rows({
+                                  "            ",
+                                  "          █ ",
+                                  "          █ ",
+                                  "            ",
+                              }),
+                              picture::rows({
+                                  "............",
+                                  "..........G.",
+                                  "..........G.",
+                                  "............",
+                              })},
+                      Repaint{"TheNetsDefaultBackgroundTakesThePaddlesColourBack",
+                              {paddles_under_a_net(1, 10), paddles_under_a_net(2, 9)},
+                              picture::rows({
+                                  "      •     ",
+                                  "  █   •  █  ",
+                                  "  █   •  █  ",
+                                  "      •     ",
+                              }),
+                              NO_BACKGROUND},
+                      Repaint{"AColouredBackgroundComesOnABlankScreen",
+                              {NOTHING, blue_canvas_at({2, 1, 4, 2})},
+                              picture::filled(12, 4, ' '),
+                              picture::rows({
+                                  "............",
+                                  "..BBBB......",
+                                  "..BBBB......",
+                                  "............",
+                              })},
+                      Repaint{"AColouredBackgroundGoesWithItsCanvas",
+                              {blue_canvas_at({2, 1, 4, 2}), NOTHING},
+                              picture::filled(12, 4, ' '),
+                              NO_BACKGROUND},
+                      Repaint{"ClearWipesWhatWasDrawnBeneathIt",
+                              {NOTHING,
+                               [](Frame& frame) {
+                                 text_at(frame.area(), "abcdefghijkl\nmnopqrstuvwx\nyz")(frame);
+                                 frame.render_widget(Clear{}, {3, 0, 5, 2});
+                               }},
+                              picture::rows({
+                                  "abc     ijkl",
+                                  "mno     uvwx",
+                                  "yz          ",
+                                  "            ",
+                              }),
+                              NO_BACKGROUND}),
+    case_name<Repaint>);
 
 TEST(DrawCycle, AFrameWhoseBuilderThrowsLeavesNothingBehindForTheNext) {
   Console c({6, 3});

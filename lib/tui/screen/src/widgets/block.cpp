@@ -11,15 +11,24 @@ void put(Buffer& buffer, Position p, char32_t symbol) {
   }
 }
 
+// Lines are cut to the buffer once, not cell by cell.
 void draw_column(Buffer& buffer, int x, int top, int bottom, char32_t symbol) {
-  for (int y = top; y < bottom; ++y) {
-    put(buffer, {x, y}, symbol);
+  const Rect column = Rect{x, top, 1, bottom - top}.intersection(buffer.area());
+  if (column.is_empty()) {
+    return;
+  }
+  for (int y = column.top(); y < column.bottom(); ++y) {
+    buffer.at({x, y}).symbol = symbol;
   }
 }
 
 void draw_row(Buffer& buffer, int y, int left, int right, char32_t symbol) {
-  for (int x = left; x < right; ++x) {
-    put(buffer, {x, y}, symbol);
+  const Rect row = Rect{left, y, right - left, 1}.intersection(buffer.area());
+  if (row.is_empty()) {
+    return;
+  }
+  for (int x = row.left(); x < row.right(); ++x) {
+    buffer.at({x, y}).symbol = symbol;
   }
 }
 

@@ -17,8 +17,10 @@ void show(Cell& cell, Marker marker, Color color) {
   }
 }
 
+// Each paint in turn: a later paint of a cell replaces all that an earlier
+// one showed there, so the last one decides how the cell shows.
 void transfer(const Painter& painter, Rect area, Marker marker, Buffer& buffer) {
-  painter.for_each_painted([&](Position painted, Color color) {
+  painter.for_each_paint([&](Position painted, Color color) {
     if (Cell* cell = buffer.cell({area.x + painted.x, area.y + painted.y})) {
       show(*cell, marker, color);
     }

@@ -27,8 +27,7 @@ int cell_index(double distance, double span, int cells) {
 Painter::Painter(Size size, Bounds x_bounds, Bounds y_bounds)
     : size_{std::max(size.width, 0), std::max(size.height, 0)},
       x_bounds_(x_bounds),
-      y_bounds_(y_bounds),
-      grid_(cell_count(size_)) {}
+      y_bounds_(y_bounds) {}
 
 std::optional<Position> Painter::cell_at(double x, double y) const {
   if (size_.width == 0 || size_.height == 0) {
@@ -48,14 +47,9 @@ std::optional<Position> Painter::cell_at(double x, double y) const {
 }
 
 void Painter::paint(Position cell, Color color) {
-  if (!in_grid(cell)) {
-    return;
+  if (in_grid(cell)) {
+    paints_.push_back({cell, color});
   }
-  std::uint8_t& held = grid_[index_of(cell)];
-  if (held == 0) {
-    painted_.push_back(index_of(cell));
-  }
-  held = stored(color);
 }
 
 }  // namespace tui

@@ -1,8 +1,7 @@
-// The grid a canvas paints into: world coordinates in, one optional colour per cell out.
+// The grid a canvas paints into: world coordinates in, the cells painted and their colours out.
 #pragma once
 
 #include <concepts>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -38,16 +37,16 @@ class Painter {
   // halves rounded away from zero. Bounds that enclose no finite span show nothing.
   std::optional<Position> cell_at(double x, double y) const;
 
-  // Stores `color` in a cell, replacing what an earlier shape stored; cells outside the
+  // Paints a cell `color`, over what an earlier shape painted there; cells outside the
   // grid are ignored.
   void paint(Position cell, Color color);
 
-  // Calls `visit(cell, colour)` once for every painted cell, with its last
-  // colour. Shapes touch few cells of a large grid, so this never scans it.
+  // Calls `visit(cell, colour)` for every paint, in the order they were
+  // made: where shapes meet in a cell, the later one's colour comes last.
   template <std::invocable<Position, Color> Visit>
-  void for_each_painted(Visit visit) const {
-    for (const std::size_t index : painted_) {
-      visit(cell_position(index, size_.width), colour_of(grid_[index]));
+  void for_each_paint(Visit visit) const {
+    for (const Paint& paint : paints_) {
+      visit(paint.cell, paint.color);
     }
   }
 
@@ -56,23 +55,22 @@ class Painter {
   Bounds y_bounds() const { return y_bounds_; }
 
  private:
+  // Shapes touch few cells of a large grid, so the painter keeps the paints
+  // made, not the grid: a grid would cost its whole area to make and clear
+  // for every frame.
+  struct Paint {
+    Position cell;
+    Color color;
+  };
+
   bool in_grid(Position cell) const {
     return cell.x >= 0 && cell.x < size_.width && cell.y >= 0 && cell.y < size_.height;
   }
-  std::size_t index_of(Position cell) const { return cell_index(cell, size_.width); }
-  // A grid cell holds 0 when nothing is painted there, else 1 + the colour:
-  // a grid of plain bytes starts out as one cleared block, a grid of
-  // optionals one cell at a time, and a painter is made for every frame.
-  static std::uint8_t stored(Color color) {
-    return static_cast<std::uint8_t>(1 + static_cast<int>(color));
-  }
-  static Color colour_of(std::uint8_t stored) { return static_cast<Color>(stored - 1); }
 
   Size size_;
   Bounds x_bounds_;
   Bounds y_bounds_;
-  std::vector<std::uint8_t> grid_;
-  std::vector<std::size_t> painted_;  // grid indices, each once, in first-paint order
+  std::vector<Paint> paints_;
 };
 
 }  // namespace tui
