@@ -22,8 +22,8 @@ ConsoleSession init() {
   const ConsoleHandles handles = detail::console_handles();
   const LineFeeds line_feeds =
       detail::line_feed_keeps_column() ? LineFeeds::KeepColumn : LineFeeds::ReturnCarriage;
-  IoResult<Terminal> terminal = Terminal::create(
-      std::make_unique<AnsiBackend>(handles.output, handles.screen, line_feeds));
+  IoResult<Terminal> terminal =
+      Terminal::create(std::make_unique<AnsiBackend>(handles.output, handles.screen, line_feeds));
   if (!terminal) {
     detail::fail_to_initialize(terminal.error());
   }
