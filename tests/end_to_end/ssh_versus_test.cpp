@@ -155,8 +155,10 @@ TEST_F(Versus, EachSeesThemselvesOnTheLeftAndTheScoreFromTheirSide) {
 }
 
 // An untouched match plays the same ticks on every run: each screen, at its
-// own window size, is the game's picture of one of them, from its player's
-// side, and both show the same moment within a second.
+// own window size, is the game's picture of one of them from its player's
+// side, and both show the same moment within a second. The moment must
+// tell the sides apart: while the ball hides behind a paddle or crosses the
+// net, both sides' pictures are the same.
 TEST_F(Versus, TwoWindowSizesEachShowAWholePictureOfTheSameMatch) {
   constexpr TerminalSize LARGER{123, 41};
   ASSERT_NO_FATAL_FAILURE(pair(LARGER));
@@ -167,11 +169,12 @@ TEST_F(Versus, TwoWindowSizesEachShowAWholePictureOfTheSameMatch) {
         testing_support::drain_all({a.get(), b.get()}, 50ms);
         a_ticks = ticks_shown(a->screen(), Untouched::Match, Side::Left);
         b_ticks = ticks_shown(b->screen(), Untouched::Match, Side::Right);
-        return !a_ticks.empty() && !b_ticks.empty() && ticks_within(a_ticks, b_ticks, 20);
+        const std::vector<int> b_as_a = ticks_shown(b->screen(), Untouched::Match, Side::Left);
+        return ticks_within(a_ticks, b_ticks, 20) && !ticks_within(a_ticks, b_as_a, 20);
       },
       10s, 1ms);
-  EXPECT_TRUE(same_moment) << "A at 80 x 24 shows " << a_ticks.size() << " ticks, B at 123 x 41 "
-                           << b_ticks.size() << "\nA:\n"
+  EXPECT_TRUE(same_moment) << "A at 80 x 24 shows ticks " << testing::PrintToString(a_ticks)
+                           << ", B at 123 x 41 " << testing::PrintToString(b_ticks) << "\nA:\n"
                            << testing::PrintToString(a->rows()) << "\nB:\n"
                            << testing::PrintToString(b->rows());
   expect_quits(*a);

@@ -158,8 +158,8 @@ TEST_F(Watching, GameOverAndTheFinalScoreWhenTheGameEnds) {
   ASSERT_TRUE(match.left->waits_for(watching(1)));
   ASSERT_TRUE(watcher->waits_for("Game over", 60s)) << testing::PrintToString(watcher->rows());
   EXPECT_TRUE(watcher->shows("0 - 5"));
-  EXPECT_TRUE(match.left->shows("You lose!"));
-  EXPECT_TRUE(match.right->shows("You win!"));
+  EXPECT_TRUE(match.left->waits_for("You lose!"));
+  EXPECT_TRUE(match.right->waits_for("You win!"));
   for (SshPlayer* each : {watcher.get(), match.left.get(), match.right.get()}) {
     expect_quits(*each);
   }
