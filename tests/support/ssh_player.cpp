@@ -50,8 +50,7 @@ SshPlayer::SshPlayer(const std::vector<std::string>& command, TerminalSize size,
       host_(host),
       role_(role),
       before_(hosted_games(host, role)),
-      client_(command, size),
-      screen_({size.width, size.height}) {}
+      client_(command, size) {}
 
 bool SshPlayer::sees_game(std::chrono::milliseconds limit) {
   return wait_for_screen_text(client_, size_, first_text(role_), 0, limit);
@@ -74,13 +73,16 @@ bool SshPlayer::paddle_goes(const std::function<bool(int)>& where) {
 }
 
 bool SshPlayer::next_frame() {
+  if (!screen_) {
+    screen_.emplace(tui::Size{size_.width, size_.height});
+  }
   const std::string_view unread = client_.output_since(fed_);
   const std::size_t end = unread.find(FRAME_END);
   if (end == std::string_view::npos) {
     return false;
   }
   const std::size_t frame = end + FRAME_END.size();
-  screen_.feed(unread.substr(0, frame));
+  screen_->feed(unread.substr(0, frame));
   fed_ = client_.output_bytes() - (unread.size() - frame);
   return true;
 }
@@ -88,7 +90,7 @@ bool SshPlayer::next_frame() {
 const VtScreen& SshPlayer::screen() {
   while (next_frame()) {
   }
-  return screen_;
+  return *screen_;
 }
 
 bool SshPlayer::shows(std::string_view text) {
@@ -110,7 +112,7 @@ void SshPlayer::read_frames_for(std::chrono::milliseconds duration,
   do {
     client_.drain_for(5ms);
     while (next_frame()) {
-      each(screen_);
+      each(*screen_);
     }
   } while (Clock::now() < end);
 }
@@ -131,7 +133,7 @@ tui::Position SshPlayer::paddle(tui::Color colour) {
 void SshPlayer::resize(TerminalSize size) {
   screen();  // the frames at the old size, before the new one's
   size_ = size;
-  screen_.resize({size.width, size.height});
+  screen_->resize({size.width, size.height});
   client_.resize(size);
 }
 

@@ -97,7 +97,8 @@ class SshPlayer {
   Role role_;
   std::vector<pid_t> before_;
   PtyProcess client_;
-  VtScreen screen_;
+  // Made when first looked at: a player of a huge window may never be.
+  std::optional<VtScreen> screen_;
   std::uint64_t fed_ = 0;  // the output bytes the screen has been fed
 };
 
