@@ -5,11 +5,9 @@
 // and a rematch, the ways a player leaves, and the match server gone,
 // killed or attacked. It makes accounts and runs sshd: root only.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
