@@ -31,11 +31,14 @@
 
 #include "case_name.hpp"
 #include "support/game_pane.hpp"
+#include "support/hub_peer.hpp"
 #include "support/process_probe.hpp"
 #include "support/pty_process.hpp"
 #include "support/read_file.hpp"
 #include "support/shell_command.hpp"
+#include "support/ssh_player.hpp"
 #include "support/ssh_server.hpp"
+#include "support/ssh_suite.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 #include "support/wait_until.hpp"
@@ -44,7 +47,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing_support::account_name;
 using testing_support::Accounts;
+using testing_support::drain_all;
+using testing_support::frame_rates;
+using testing_support::frames_in;
 using testing_support::last_console_state;
 using testing_support::process_command_line;
 using testing_support::process_environment;
@@ -61,6 +68,7 @@ using testing_support::shell_quote;
 using testing_support::ssh_client_options;
 using testing_support::ssh_command;
 using testing_support::ssh_command_as;
+using testing_support::SshPlayer;
 using testing_support::SshServer;
 using testing_support::TempDir;
 using testing_support::TerminalSize;
@@ -78,174 +86,42 @@ constexpr auto UNUSED_CONNECTION = 10s;
 const ServerSettings SHARED{};
 constexpr Role ROLES[] = {Role::Play, Role::Versus, Role::Watch};
 
-const std::string TITLE = "┌Rallix | 0 - 0";
-// What a versus player sees alone, and a watcher with no game running.
-const std::string WAITING = "Waiting for an opponent...";
-const std::string NO_GAMES = "No games to watch yet";
 const std::string HOSTED = "rallix-hosted";
 const std::string NEEDS_TERMINAL = "Rallix needs a terminal: connect with ssh -t\r\n";
 const std::string FULL = "Rallix is full, try again later";
-// Every frame hides the cursor first.
-constexpr std::string_view FRAME = "\x1b[?25l";
-
-std::size_t frames_in(std::string_view output) {
-  std::size_t count = 0;
-  for (std::size_t at = output.find(FRAME); at != std::string_view::npos;
-       at = output.find(FRAME, at + FRAME.size())) {
-    ++count;
-  }
-  return count;
-}
-
-// Names no other test process uses: serve-ssh makes the accounts STEM, STEM-v, STEM-w and STEM-h.
-std::string account_name(const char* use) {
-  return std::string("rallix") + use + "-" + std::to_string(::getpid());
-}
-
-// What a session of the role shows first, on its own.
-const std::string& first_text(Role role) {
-  return role == Role::Play ? TITLE : role == Role::Versus ? WAITING : NO_GAMES;
-}
 
 // The server most tests share.
-std::unique_ptr<SshServer> shared_server;
-
-class SharedServer : public testing::Environment {
- public:
-  void SetUp() override {
-    shared_server = std::make_unique<SshServer>(account_name("t"));
-    shared_server->start(SHARED);
-  }
-  void TearDown() override { shared_server.reset(); }
-};
-
 SshServer& server() {
-  return *shared_server;
+  return testing_support::SharedServer::get();
 }
 
 // The hosted games of one account, and its sessions.
 std::vector<pid_t> games(const SshServer& host = server(), Role role = Role::Play) {
-  return processes_named(HOSTED, host.account_uid(role));
+  return testing_support::hosted_games(host, role);
 }
 std::vector<pid_t> sessions(const SshServer& host = server(), Role role = Role::Play) {
-  return processes_named("rallix-session", host.account_uid(role));
-}
-// Whether any account of the server runs a session or a game.
-bool anything_runs(const SshServer& host = server()) {
-  return std::ranges::any_of(ROLES, [&](Role role) {
-    return !games(host, role).empty() || !sessions(host, role).empty();
-  });
+  return testing_support::hosted_sessions(host, role);
 }
 std::vector<pid_t> hubs(const SshServer& host = server()) {
-  return processes_named("rallix-hub", host.hub_uid());
+  return testing_support::match_servers(host);
 }
 
-// One player (or watcher): a real ssh client on a pseudo-terminal of its own.
-class Player {
+// One player (or watcher): a real ssh client on a pseudo-terminal of its
+// own, on the shared server unless told otherwise.
+class Player : public SshPlayer {
  public:
-  // The games running when a player starts tell its own game apart: start
-  // players whose game is looked for one after another.
   explicit Player(const std::vector<std::string>& command, TerminalSize size = SIZE,
                   const SshServer& host = server(), Role role = Role::Play)
-      : size_(size), host_(host), role_(role), before_(games(host, role)), client_(command, size) {}
+      : SshPlayer(command, size, host, role) {}
   // A client of `role`'s account with `arguments` (-t unless given).
   static std::vector<std::string> command(Role role, const SshServer& host = server(),
                                           const std::vector<std::string>& arguments = {"-t"}) {
     return ssh_command_as(host.account(role), host, arguments);
   }
-
-  PtyProcess& client() { return client_; }
-  std::string_view output() const { return client_.output(); }
-
-  // Waits for what the session shows first: a play game's first frame, a
-  // versus player waiting, a watcher with nothing to watch.
-  bool sees_game(std::chrono::milliseconds limit = 20s) {
-    return wait_for_screen_text(client_, size_, first_text(role_), 0, limit);
-  }
-  // Waits for that, and gives the hosted game's process.
-  pid_t joins() {
-    if (!sees_game()) {
-      ADD_FAILURE() << "no " << role_name(role_) << " session came:\n" << output();
-      return -1;
-    }
-    return wait_for_new_process([&] { return games(host_, role_); }, before_);
-  }
-
-  // The top row of this player's paddle on the screen: the first with a block in column 1.
-  int paddle_top() const {
-    const std::vector<std::string> rows = screen_rows(client_.output(), size_);
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      if (rows[row].starts_with("│█") || rows[row].starts_with("┌█")) {
-        return static_cast<int>(row);
-      }
-    }
-    return -1;
-  }
-  // Reads the output until the paddle's top row satisfies `where`.
-  bool paddle_goes(const std::function<bool(int)>& where) {
-    return client_.wait_for_output([&](std::string_view) { return where(paddle_top()); }, 0, 5s);
-  }
-
-  // Quits with q; the client's exit status.
-  std::optional<int> quits() {
-    client_.write("q");
-    return exit_status();
-  }
-  std::optional<int> exit_status(std::chrono::milliseconds limit = 15s) {
-    const std::optional<int> status = client_.wait_exit(limit);
-    if (!status) {
-      return std::nullopt;
-    }
-    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
-  }
-
- private:
-  TerminalSize size_;
-  const SshServer& host_;
-  Role role_;
-  std::vector<pid_t> before_;
-  PtyProcess client_;
 };
-
-void drain_all(const std::vector<Player*>& players, std::chrono::milliseconds duration) {
-  const auto end = Clock::now() + duration;
-  while (Clock::now() < end) {
-    for (Player* player : players) {
-      player->client().drain_for(5ms);
-    }
-  }
-}
-
-// Reads every player's output in turn for `window` and gives each one's
-// frames per second over it; with `until`, the window goes on until it holds.
-std::vector<double> frame_rates(const std::vector<Player*>& players,
-                                std::chrono::milliseconds window,
-                                const std::function<bool()>& until = {}) {
-  drain_all(players, 500ms);  // what came before the window is not counted
-  std::vector<std::uint64_t> starts;
-  for (Player* player : players) {
-    starts.push_back(player->client().output_bytes());
-  }
-  const auto begin = Clock::now();
-  while (Clock::now() - begin < window || (until && !until())) {
-    drain_all(players, 20ms);
-  }
-  const std::chrono::duration<double> took = Clock::now() - begin;
-  std::vector<double> rates;
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    rates.push_back(double(frames_in(players[i]->client().output_since(starts[i]))) / took.count());
-  }
-  return rates;
-}
 
 // Each test starts when the sessions of the one before it have ended.
-class Hosted : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(wait_until([] { return !anything_runs(); }, 10s, 50ms))
-        << "a session of an earlier test still runs";
-  }
-};
+class Hosted : public testing_support::OnSharedServer {};
 
 // A connection through `port` on 127.0.0.1 that sends `bytes`; false when refused.
 bool connect_and_send(int port, std::string_view bytes) {
@@ -1130,37 +1006,11 @@ TEST_F(Hosted, RunsTheMatchServerAsItsOwnAccountWithNothingMore) {
   EXPECT_GT(open_files_limit(hub), connections) << "its descriptor limit fits its connections";
 }
 
-// Connects to the match server's socket as `account`, with its groups, from
-// a child process: 0, or the errno of the failure.
+// Connects to the match server's socket as `account`, with its groups: 0,
+// or the errno of the failure.
 int connect_as(const std::string& account, const std::string& socket_path) {
-  const passwd* entry = ::getpwnam(account.c_str());
-  if (entry == nullptr) {
-    return -1;
-  }
-  const uid_t uid = entry->pw_uid;
-  const gid_t gid = entry->pw_gid;
-  std::vector<gid_t> groups(64);
-  int count = static_cast<int>(groups.size());
-  if (::getgrouplist(account.c_str(), gid, groups.data(), &count) < 0) {
-    return -1;
-  }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(static_cast<std::size_t>(count), groups.data()) != 0 || ::setgid(gid) != 0 ||
-        ::setuid(uid) != 0) {
-      ::_exit(255);
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    ::_exit(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-                ? 0
-                : errno);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto connected = testing_support::connect_as(account, socket_path);
+  return connected ? 0 : connected.error();
 }
 
 TEST_F(Hosted, OnlyTheGameAccountsReachTheMatchServersSocket) {
@@ -1287,6 +1137,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new SharedServer);
+  testing::AddGlobalTestEnvironment(new testing_support::SharedServer("t", SHARED));
   return RUN_ALL_TESTS();
 }
