@@ -6,28 +6,51 @@
 
 namespace bench {
 
-bool shows(const tui::Buffer& screen, std::u32string_view text) {
+namespace {
+
+// Whether row `y` shows `text` from column `x` on.
+bool shows_at(const tui::Buffer& screen, int x, int y, std::u32string_view text) {
+  if (x + static_cast<int>(text.size()) > screen.area().width) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (screen.at({x + static_cast<int>(i), y}).symbol != text[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+MatchScreen read_match_screen(const tui::Buffer& screen) {
   const tui::Rect area = screen.area();
-  const auto width = static_cast<int>(text.size());
-  for (int y = 0; y < area.height; ++y) {
-    for (int x = 0; x + width <= area.width; ++x) {
-      int matched = 0;
-      while (matched < width && screen.at({x + matched, y}).symbol == text[matched]) {
-        ++matched;
-      }
-      if (matched == width) {
-        return true;
+  MatchScreen read;
+  for (int x = 0; x < area.width && !read.titled; ++x) {
+    read.titled = shows_at(screen, x, 0, U"Rallix |");
+  }
+  // Every text below the title begins with Y or W: a look at each cell,
+  // and a closer one at those.
+  for (int y = 1; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const char32_t symbol = screen.at({x, y}).symbol;
+      if (symbol == U'Y') {
+        read.ended = read.ended || shows_at(screen, x, y, U"You win!") ||
+                     shows_at(screen, x, y, U"You lose!");
+        read.opponent_left = read.opponent_left || shows_at(screen, x, y, U"Your opponent left");
+      } else if (symbol == U'W') {
+        read.waiting = read.waiting || shows_at(screen, x, y, U"Waiting for");
       }
     }
   }
-  return false;
+  return read;
 }
 
 PaddleRows right_paddle(const tui::Buffer& screen) {
   const tui::Rect area = screen.area();
   PaddleRows rows;
   for (int y = 0; y < area.height; ++y) {
-    for (int x = area.width / 2; x < area.width; ++x) {
+    for (int x = area.width - area.width / 8; x < area.width; ++x) {
       const tui::Cell& cell = screen.at({x, y});
       if (cell.symbol == U'█' && cell.fg == tui::Color::Red) {
         rows.top = rows.top < 0 ? y : rows.top;

@@ -4,18 +4,26 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "tui/screen/buffer.hpp"
 
 namespace bench {
 
-// Whether some row shows `text`.
-bool shows(const tui::Buffer& screen, std::u32string_view text);
+// Where a versus player's screen says the player is, read in one pass.
+struct MatchScreen {
+  bool titled = false;         // the title of a match: "Rallix | ..."
+  bool ended = false;          // "You win!" or "You lose!"
+  bool waiting = false;        // for an opponent, or for the opponent's rematch
+  bool opponent_left = false;  // "Your opponent left"
+  // A match being played (or paused), which a key moves a paddle in.
+  bool in_play() const { return titled && !ended && !waiting && !opponent_left; }
+};
+MatchScreen read_match_screen(const tui::Buffer& screen);
 
 // The rows the opponent's paddle covers, the right paddle as each player
-// sees a match: the topmost and bottommost row of a red block. The only
-// red blocks are that paddle's; {-1, -1} when none shows.
+// sees a match: the topmost and bottommost row of a red block at the
+// right edge, where it plays. The only red blocks are that paddle's;
+// {-1, -1} when none shows.
 struct PaddleRows {
   int top = -1;
   int bottom = -1;

@@ -1,7 +1,7 @@
 #include "ssh_clients.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <csignal>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "support/wait_until.hpp"
 
@@ -55,6 +54,12 @@ std::size_t SshClients::start(const std::vector<std::string>& argv, bool screen)
   if (screen) {
     client.screen = std::make_unique<testing_support::VtScreen>(CLIENT_WINDOW);
   }
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = clients_.size();
+  if (::epoll_ctl(readable_.get(), EPOLL_CTL_ADD, master, &event) != 0) {
+    throw std::runtime_error("epoll_ctl failed");
+  }
   clients_.push_back(std::move(client));
   return clients_.size() - 1;
 }
@@ -84,39 +89,26 @@ void SshClients::read_from(std::size_t index, const FrameSeen& seen) {
       return;
     }
     client.closed = true;  // EIO: the client has ended and its terminal hung up
+    ::epoll_ctl(readable_.get(), EPOLL_CTL_DEL, client.terminal->master, nullptr);
     return;
   }
 }
 
 void SshClients::pump(Clock::time_point until, const FrameSeen& seen) {
-  std::vector<pollfd> entries;
-  std::vector<std::size_t> owners;
+  std::array<epoll_event, 64> ready{};
   for (;;) {
-    entries.clear();
-    owners.clear();
-    for (std::size_t index = 0; index < clients_.size(); ++index) {
-      if (!clients_[index].closed) {
-        entries.push_back({clients_[index].terminal->master, POLLIN, 0});
-        owners.push_back(index);
-      }
-    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) {
       return;
     }
-    if (entries.empty()) {
-      std::this_thread::sleep_until(until);
-      return;
+    const int count = ::epoll_wait(readable_.get(), ready.data(), static_cast<int>(ready.size()),
+                                   static_cast<int>(left));
+    if (count < 0 && errno != EINTR) {
+      throw std::runtime_error("epoll_wait failed");
     }
-    const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) {
-      throw std::runtime_error("poll failed");
-    }
-    for (std::size_t i = 0; ready > 0 && i < entries.size(); ++i) {
-      if (entries[i].revents != 0) {
-        read_from(owners[i], seen);
-      }
+    for (int i = 0; i < count; ++i) {
+      read_from(static_cast<std::size_t>(ready[static_cast<std::size_t>(i)].data.u64), seen);
     }
   }
 }

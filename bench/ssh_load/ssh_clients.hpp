@@ -2,6 +2,8 @@
 // pseudo-terminal of its own, all read by this one process.
 #pragma once
 
+#include <sys/epoll.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -62,6 +64,9 @@ class SshClients {
  private:
   void read_from(std::size_t index, const FrameSeen& seen);
 
+  // Every client's terminal that has not hung up, by its index: one wait
+  // on hundreds of terminals, which poll would walk each time.
+  testing_support::UniqueFd readable_{::epoll_create1(EPOLL_CLOEXEC)};
   std::vector<SshClient> clients_;
 };
 

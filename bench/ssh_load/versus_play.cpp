@@ -13,13 +13,6 @@ constexpr auto KEY_LIMIT = 1s;
 constexpr auto LOOK_STEP = 5ms;
 constexpr auto NOT_IN_PLAY_STEP = 20ms;
 
-constexpr std::u32string_view WON = U"You win!";
-constexpr std::u32string_view LOST = U"You lose!";
-// "Waiting for an opponent..." and "Waiting for your opponent..." alike.
-constexpr std::u32string_view WAITING = U"Waiting for";
-constexpr std::u32string_view OPPONENT_LEFT = U"Your opponent left";
-constexpr std::u32string_view MATCH_TITLE = U"Rallix |";
-
 constexpr PaddleRows NOT_LOOKED_AT{-2, -2};
 
 }  // namespace
@@ -44,14 +37,13 @@ void VersusPlay::seen(std::size_t client, Clock::time_point at) {
   Seat& seat = seats_[client];
   const tui::Buffer& screen = clients_[client].screen->screen();
   seat.right = right_paddle(screen);
-  const bool ended = shows(screen, WON) || shows(screen, LOST);
-  const bool waiting = shows(screen, WAITING);
-  seat.in_play = !ended && !waiting && !shows(screen, OPPONENT_LEFT) && shows(screen, MATCH_TITLE);
-  if (ended && !seat.asked_rematch) {
+  const MatchScreen read = read_match_screen(screen);
+  seat.in_play = read.in_play();
+  if (read.ended && !seat.asked_rematch) {
     clients_.type(client, "\x1b");
     seat.asked_rematch = true;
   }
-  if (!ended && !waiting) {
+  if (!read.ended && !read.waiting) {
     seat.asked_rematch = false;
   }
   if (!seat.match) {
