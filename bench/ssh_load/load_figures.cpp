@@ -49,6 +49,16 @@ std::uint64_t Window::bytes_sent() const {
   return sent;
 }
 
+long long Window::hub_wakeups() const {
+  long long wakeups = 0;
+  for (const auto& [pid, sleeps] : to.hub_sleeps) {
+    if (const auto was = from.hub_sleeps.find(pid); was != from.hub_sleeps.end()) {
+      wakeups += sleeps - was->second;
+    }
+  }
+  return wakeups;
+}
+
 std::vector<double> GroupFrames::rates() const {
   std::vector<double> rates;
   for (const ClientFrames& client : served) {

@@ -21,6 +21,8 @@ struct Moment {
   CpuSample clients;  // the ssh clients, by "client/GROUP"
   std::map<int, std::uint64_t> sent;
   std::string load;
+  // The match server's sleeps so far, by process: each one a wake-up to come.
+  std::map<pid_t, long long> hub_sleeps;
 };
 
 // The stretch of the run that is measured.
@@ -33,6 +35,8 @@ struct Window {
   double cpu_percent(const std::string& kind) const;
   // TCP payload bytes sent by the server, in all.
   std::uint64_t bytes_sent() const;
+  // The match server's wake-ups between the two moments.
+  long long hub_wakeups() const;
 };
 
 // The frames of a group of clients in the window.

@@ -114,10 +114,16 @@ class Load {
   }
 
   Moment moment() const {
-    CpuSample client_cpu = sample_cpu(clients_.running(players_), "client/players");
-    client_cpu.by_kind.merge(sample_cpu(clients_.running(watchers_), "client/watchers").by_kind);
-    return {Clock::now(), sample_server_cpu(options_.server, roles_), std::move(client_cpu),
-            tcp_bytes_sent(options_.port), load_average()};
+    Moment moment{.at = Clock::now(),
+                  .server = sample_server_cpu(options_.server, roles_),
+                  .clients = sample_cpu(clients_.running(players_), "client/players"),
+                  .sent = tcp_bytes_sent(options_.port),
+                  .load = load_average(),
+                  .hub_sleeps = {}};
+    moment.clients.by_kind.merge(
+        sample_cpu(clients_.running(watchers_), "client/watchers").by_kind);
+    moment.hub_sleeps = voluntary_switches(moment.server, "server/rallix-hub");
+    return moment;
   }
 
  private:
@@ -270,6 +276,12 @@ std::vector<Row> watcher_rows(const LoadOptions& options, const Outcome& outcome
   rows.push_back(
       {"match server: CPU in all, % of one core",
        {at_most(window.cpu_percent("server/rallix-hub"), MATCH_SERVER_BUDGET_PERCENT, "{:.2f}")}});
+  const double wakeups = static_cast<double>(window.hub_wakeups());
+  const double hub_seconds = window.cpu_percent("server/rallix-hub") / 100.0 * window.seconds();
+  rows.push_back({"match server: wake-ups a second / CPU per wake-up, us",
+                  {plain(wakeups > 0 ? fmt::format("{:.0f} / {:.1f}", wakeups / window.seconds(),
+                                                   hub_seconds / wakeups * 1e6)
+                                     : "0 / -")}});
   rows.push_back({"match server: memory (Pss), MiB", {plain(fmt::format("{:.2f}", mib(hub_kib)))}});
   return rows;
 }

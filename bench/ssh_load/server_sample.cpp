@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 
 #include "support/process_probe.hpp"
 
@@ -104,6 +105,22 @@ std::int64_t pss_kib_of(const CpuSample& sample, const std::string& kind) {
     pids.push_back(pid);
   }
   return pss_kib(pids);
+}
+
+std::map<pid_t, long long> voluntary_switches(const CpuSample& sample, const std::string& kind) {
+  std::map<pid_t, long long> switches;
+  const auto found = sample.by_kind.find(kind);
+  if (found == sample.by_kind.end()) {
+    return switches;
+  }
+  for (const auto& [pid, ns] : found->second) {
+    try {
+      switches[pid] = testing_support::probe_process(pid).voluntary_switches;
+    } catch (const std::runtime_error&) {
+      // It ended meanwhile: it has no wake-ups to count.
+    }
+  }
+  return switches;
 }
 
 std::int64_t pss_kib(const std::vector<pid_t>& pids) {

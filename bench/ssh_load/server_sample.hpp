@@ -43,6 +43,10 @@ std::int64_t pss_kib_of(const CpuSample& sample, const std::string& kind);
 // That of the processes given.
 std::int64_t pss_kib(const std::vector<pid_t>& pids);
 
+// The voluntary context switches of the processes of `kind` in `sample`
+// that still run, by process: the times each went to sleep to wait.
+std::map<pid_t, long long> voluntary_switches(const CpuSample& sample, const std::string& kind);
+
 // The memory in use, as free(1) counts it, in KiB: all but what is free
 // and the page cache. (MemAvailable counts part of the page cache, which
 // the kernel's reclaim may free in the middle of a run.)
