@@ -64,6 +64,12 @@ clean_up() {
   done
   remove_account "$hub_user" "Rallix match server (made by serve-ssh)"
   rm -rf "$state_dir" "$log"
+  for name in "$user" "$versus_user" "$watch_user" "$hub_user"; do
+    if getent passwd "$name" >/dev/null || getent group "$name" >/dev/null; then
+      echo "$0: could not remove the account or group $name" >&2
+      exit 1
+    fi
+  done
 }
 trap clean_up EXIT
 trap 'exit 130' INT TERM
