@@ -10,7 +10,6 @@
 //            --watch-user NAME --players N [--versus | --watchers M]
 //            [--rate PER_SECOND] [--play-seconds S] [--cipher NAME]
 #include <fmt/format.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "load.hpp"
 #include "load_figures.hpp"
 #include "load_options.hpp"
 #include "load_rows.hpp"
 #include "server_sample.hpp"
 #include "ssh_clients.hpp"
 #include "support/process_probe.hpp"
-#include "support/ssh_client_options.hpp"
 #include "table.hpp"
 #include "tick_probe.hpp"
 #include "versus_play.hpp"
@@ -48,102 +47,13 @@ constexpr double MEMORY_BUDGET_MIB = 6.0;
 constexpr double KEY_MEDIAN_BUDGET_MS = 5.0;
 constexpr double MATCH_SERVER_BUDGET_PERCENT = 2.0;
 
-// Time for the last ones to log in and draw their first frames.
+// Time for the watchers' last switches to show before play is measured.
 constexpr auto SETTLE = 3s;
 // Time to find the matches, and to take the watchers to their games.
 constexpr auto PAIRING_LIMIT = 30s;
 constexpr auto STEERING_LIMIT = 30s;
 // Each match's players press a key in turn, each one every second.
 constexpr auto KEY_EVERY = 500ms;
-
-std::vector<std::string> ssh_command(const LoadOptions& options, const std::string& user) {
-  // The clients yield to the server side, as if they ran elsewhere.
-  std::vector<std::string> argv{"nice", "-n", "19", "ssh", "-tt"};
-  const std::vector<std::string> client_options = testing_support::ssh_client_options(20);
-  argv.insert(argv.end(), client_options.begin(), client_options.end());
-  if (!options.cipher.empty()) {
-    argv.insert(argv.end(), {"-c", options.cipher});
-  }
-  argv.insert(argv.end(), {"-p", std::to_string(options.port), user + "@127.0.0.1"});
-  return argv;
-}
-
-uid_t uid_of(const std::string& account) {
-  const passwd* entry = ::getpwnam(account.c_str());
-  if (entry == nullptr) {
-    throw std::runtime_error("no account " + account + ": is the server up?");
-  }
-  return entry->pw_uid;
-}
-
-ServerRoles roles_of(const LoadOptions& options) {
-  return {{{uid_of(options.play_user), "play"},
-           {uid_of(options.versus_user), "versus"},
-           {uid_of(options.watch_user), "watch"}}};
-}
-
-// The clients of the run, the players first, and what drives them.
-class Load {
- public:
-  explicit Load(const LoadOptions& options) : options_(options), roles_(roles_of(options)) {}
-
-  SshClients& clients() { return clients_; }
-  const std::vector<std::size_t>& players() const { return players_; }
-  const std::vector<std::size_t>& watchers() const { return watchers_; }
-  void drive_versus(std::unique_ptr<VersusPlay> versus) { versus_ = std::move(versus); }
-  void drive_watchers(std::unique_ptr<WatcherTour> tour) { tour_ = std::move(tour); }
-
-  SshClients::FrameSeen seen() const {
-    if (versus_) {
-      return versus_->frame_seen();
-    }
-    return tour_ ? tour_->frame_seen() : SshClients::FrameSeen{};
-  }
-
-  // Starts `count` players (or watchers) of `account` at the options' rate,
-  // then lets the last ones log in and draw their first frames.
-  void connect(const std::string& account, int count, bool screen, bool watchers) {
-    const std::vector<std::string> argv = ssh_command(options_, account);
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-      clients_.pump(start + duration_cast<Clock::duration>(duration<double>(i / options_.rate)),
-                    seen());
-      (watchers ? watchers_ : players_).push_back(clients_.start(argv, screen));
-    }
-    clients_.pump(Clock::now() + SETTLE, seen());
-  }
-
-  Moment moment() const {
-    Moment moment{.at = Clock::now(),
-                  .server = sample_server_cpu(options_.server, roles_),
-                  .clients = sample_cpu(clients_.running(players_), "client/players"),
-                  .sent = tcp_bytes_sent(options_.port),
-                  .load = load_average(),
-                  .hub_sleeps = {}};
-    moment.clients.by_kind.merge(
-        sample_cpu(clients_.running(watchers_), "client/watchers").by_kind);
-    moment.hub_sleeps = voluntary_switches(moment.server, "server/rallix-hub");
-    return moment;
-  }
-
- private:
-  const LoadOptions& options_;
-  ServerRoles roles_;
-  SshClients clients_;
-  std::vector<std::size_t> players_;
-  std::vector<std::size_t> watchers_;
-  std::unique_ptr<VersusPlay> versus_;
-  std::unique_ptr<WatcherTour> tour_;
-};
-
-// The indices that the next `count` clients will have.
-std::vector<std::size_t> next_indices(std::size_t first, int count) {
-  std::vector<std::size_t> indices;
-  for (int i = 0; i < count; ++i) {
-    indices.push_back(first + static_cast<std::size_t>(i));
-  }
-  return indices;
-}
 
 void append(std::vector<Row>& rows, const std::vector<Row>& more) {
   rows.insert(rows.end(), more.begin(), more.end());
