@@ -172,7 +172,7 @@ void VersusPlay::play(Clock::time_point until, std::chrono::milliseconds every) 
     for (const Match& match : matches_) {
       next = std::min(next, match.pending ? match.pending->sent + KEY_LIMIT : match.next_at);
     }
-    clients_.pump(std::clamp(next, now + 1ms, until), frame_seen());
+    clients_.pump(std::min(std::max(next, now + 1ms), until), frame_seen());
   }
 }
 
