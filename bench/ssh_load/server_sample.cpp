@@ -1,10 +1,13 @@
 #include "server_sample.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 
 #include "support/process_probe.hpp"
 
@@ -15,24 +18,51 @@ std::int64_t cpu_ns(pid_t pid) {
   return testing_support::process_cpu(pid).value_or(std::chrono::nanoseconds(0)).count();
 }
 
+// The account a process runs as: the owner of its /proc entry.
+uid_t process_owner(pid_t pid) {
+  struct stat entry {};
+  const std::string path = "/proc/" + std::to_string(pid);
+  return ::stat(path.c_str(), &entry) == 0 ? entry.st_uid : static_cast<uid_t>(-1);
+}
+
 }  // namespace
 
-CpuSample sample_server_cpu(pid_t root) {
+CpuSample sample_server_cpu(pid_t root, const ServerRoles& roles) {
   std::map<pid_t, testing_support::ProcessStat> table;
   for (const pid_t pid : testing_support::process_ids()) {
     if (auto stat = testing_support::process_stat(pid); stat && stat->state != 'Z') {
       table.emplace(pid, std::move(*stat));
     }
   }
-  CpuSample sample;
+  // Each descendant of `root` with the process just under the listening
+  // sshd that it descends from: the connection it serves, if any.
+  std::map<pid_t, pid_t> connection_of;
   for (const auto& [pid, process] : table) {
-    pid_t up = process.parent;
-    while (up > 1 && up != root && table.contains(up)) {
-      up = table.at(up).parent;
+    pid_t below = pid;
+    pid_t connection = 0;
+    for (pid_t up = process.parent; up > 1 && up != root && table.contains(up);
+         below = up, up = table.at(up).parent) {
+      if (table.at(up).parent == root && table.at(up).name == "sshd") {
+        connection = below;
+      }
     }
-    if (up == root) {
-      sample.by_kind[process.name][pid] = cpu_ns(pid);
+    if (table.contains(below) && table.at(below).parent == root) {
+      connection_of[pid] = connection;
     }
+  }
+  std::map<pid_t, std::string> role_of_connection;
+  for (const auto& [pid, connection] : connection_of) {
+    if (const auto role = roles.by_uid.find(process_owner(pid)); role != roles.by_uid.end()) {
+      role_of_connection[connection] = role->second;
+    }
+  }
+  CpuSample sample;
+  for (const auto& [pid, connection] : connection_of) {
+    const auto role = role_of_connection.find(connection);
+    const std::string group = connection == 0                    ? "server"
+                              : role != role_of_connection.end() ? role->second
+                                                                 : "login";
+    sample.by_kind[group + "/" + table.at(pid).name][pid] = cpu_ns(pid);
   }
   return sample;
 }
@@ -65,17 +95,53 @@ std::size_t count_of(const CpuSample& sample, const std::string& kind) {
   return found == sample.by_kind.end() ? 0 : found->second.size();
 }
 
-std::int64_t mem_available_kib() {
+std::int64_t pss_kib_of(const CpuSample& sample, const std::string& kind) {
+  const auto found = sample.by_kind.find(kind);
+  if (found == sample.by_kind.end()) {
+    return 0;
+  }
+  std::vector<pid_t> pids;
+  for (const auto& [pid, ns] : found->second) {
+    pids.push_back(pid);
+  }
+  return pss_kib(pids);
+}
+
+std::map<pid_t, long long> voluntary_switches(const CpuSample& sample, const std::string& kind) {
+  std::map<pid_t, long long> switches;
+  const auto found = sample.by_kind.find(kind);
+  if (found == sample.by_kind.end()) {
+    return switches;
+  }
+  for (const auto& [pid, ns] : found->second) {
+    try {
+      switches[pid] = testing_support::probe_process(pid).voluntary_switches;
+    } catch (const std::runtime_error&) {
+      // It ended meanwhile: it has no wake-ups to count.
+    }
+  }
+  return switches;
+}
+
+std::int64_t pss_kib(const std::vector<pid_t>& pids) {
+  std::int64_t total = 0;
+  for (const pid_t pid : pids) {
+    total += testing_support::proportional_memory_kib(pid).value_or(0);
+  }
+  return total;
+}
+
+std::int64_t memory_in_use_kib() {
+  std::map<std::string, std::int64_t> fields;
   std::ifstream in("/proc/meminfo");
   std::string key;
   std::int64_t value = 0;
   std::string unit;
   while (in >> key >> value >> unit) {
-    if (key == "MemAvailable:") {
-      return value;
-    }
+    fields[key] = value;
   }
-  return 0;
+  return fields["MemTotal:"] - fields["MemFree:"] - fields["Buffers:"] - fields["Cached:"] -
+         fields["SReclaimable:"];
 }
 
 std::map<int, std::uint64_t> tcp_bytes_sent(int port) {
