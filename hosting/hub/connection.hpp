@@ -28,6 +28,10 @@ struct Connection {
   const Role role;
   const std::string label;  // names the session in the log
   bool greeted = false;
+  // A wait for its next packet is pending.
+  bool waiting_to_read = false;
+  // Read once a tick instead (Outbox::publishing).
+  bool read_each_tick = false;
   RateWindow rate;
   // The newest state the socket had no room for: a later one replaces it,
   // so a session that reads slowly gets the latest state, never a backlog.

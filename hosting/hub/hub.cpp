@@ -77,6 +77,7 @@ void Hub::count_changed(GameId game, std::uint16_t count) {
   const auto session = play_sessions_.find(game);
   if (session != play_sessions_.end()) {
     out_.send(session->second, protocol::Watchers{.count = count});
+    out_.publishing(session->second, count > 0);
   } else {
     versus_.watchers_changed(game);
   }

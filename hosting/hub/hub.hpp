@@ -28,8 +28,13 @@ class Hub {
   bool receive(PeerId peer, const protocol::Message& message);
   void leave(PeerId peer, Role role, const std::string& why);
 
-  void tick() { versus_.tick(); }
-  bool ticking() const { return versus_.ticking(); }
+  // One tick of every match, then the new states of watched games relayed.
+  void tick() {
+    versus_.tick();
+    watching_.relay();
+  }
+  // Whether a match is in play or a game is watched: either needs ticks.
+  bool ticking() const { return versus_.ticking() || watching_.relaying(); }
   void stop() { versus_.stop(); }
 
  private:

@@ -18,6 +18,10 @@ class Outbox {
  public:
   virtual ~Outbox() = default;
   virtual void send(PeerId peer, const protocol::Message& message) = 0;
+  // A play session whose game someone watches publishes a state every
+  // tick: the connection layer then reads it once a tick rather than wake
+  // for every packet, and wakes for it again once nobody watches.
+  virtual void publishing(PeerId peer, bool every_tick) = 0;
 };
 
 // Where the one line per match goes (standard error, in the server).

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "listen_socket.hpp"
 #include "packet_io.hpp"
@@ -127,12 +128,44 @@ void Server::adopt(int fd, Role role, std::string label) {
 // Every handler holds the peer's id rather than its connection: a
 // connection ended meanwhile is simply not found.
 void Server::wait_readable(PeerId peer) {
-  connections_.at(peer)->socket.async_wait(descriptor_base::wait_read,
-                                           [this, peer](std::error_code error) {
-                                             if (!error) {
-                                               read_some(peer);
-                                             }
-                                           });
+  Connection& connection = *connections_.at(peer);
+  if (connection.waiting_to_read || connection.read_each_tick) {
+    return;
+  }
+  connection.waiting_to_read = true;
+  connection.socket.async_wait(descriptor_base::wait_read, [this, peer](std::error_code error) {
+    const auto it = connections_.find(peer);
+    if (error || it == connections_.end()) {
+      return;
+    }
+    it->second->waiting_to_read = false;
+    if (!it->second->read_each_tick) {
+      read_some(peer);
+    }
+  });
+}
+
+void Server::publishing(PeerId peer, bool every_tick) {
+  const auto it = connections_.find(peer);
+  if (it == connections_.end() || it->second->read_each_tick == every_tick) {
+    return;
+  }
+  it->second->read_each_tick = every_tick;
+  if (every_tick) {
+    read_each_tick_.insert(peer);
+    start_ticks();
+  } else {
+    read_each_tick_.erase(peer);
+    wait_readable(peer);
+  }
+}
+
+// What the publishers sent since the last tick; reading may end some of them.
+void Server::read_publishers() {
+  const std::vector<PeerId> publishers(read_each_tick_.begin(), read_each_tick_.end());
+  for (const PeerId peer : publishers) {
+    read_some(peer);
+  }
 }
 
 void Server::read_some(PeerId peer) {
@@ -275,6 +308,7 @@ void Server::end(PeerId peer, const std::string& why) {
   const Role role = it->second->role;
   const bool greeted = it->second->greeted;
   connections_.erase(it);  // closes the socket and cancels its waits
+  read_each_tick_.erase(peer);
   if (greeted) {
     hub_.leave(peer, role, why);
   }
@@ -284,7 +318,8 @@ void Server::end_later(PeerId peer, const std::string& why) {
   asio::post(io_, [this, peer, why] { end(peer, why); });
 }
 
-// One schedule for every match, running only while some match is in play.
+// One schedule for every match and every watched game, running only while
+// some match is in play or some game is watched.
 void Server::start_ticks() {
   if (ticking_ || stopped_ || !hub_.ticking()) {
     return;
@@ -312,6 +347,7 @@ void Server::take_tick() {
   }
   if (schedule_->is_due(TickSchedule::Clock::now())) {
     schedule_->take();
+    read_publishers();
     hub_.tick();
   }
   wait_tick();

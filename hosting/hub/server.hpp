@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -45,12 +46,14 @@ class Server final : private Outbox {
 
  private:
   void send(PeerId peer, const protocol::Message& message) override;
+  void publishing(PeerId peer, bool every_tick) override;
 
   void wait_for_connections();
   void accept_some();
   void accept_one(int fd);
   void wait_readable(PeerId peer);
   void read_some(PeerId peer);
+  void read_publishers();
   bool handle(PeerId peer, Connection& connection, std::span<const std::uint8_t> packet);
   bool greet(PeerId peer, Connection& connection, const protocol::Message& message);
   void offer(PeerId peer, Connection& connection, const protocol::Packet& packet);
@@ -65,6 +68,7 @@ class Server final : private Outbox {
   const ServerOptions options_;
   Hub hub_;
   std::map<PeerId, std::unique_ptr<Connection>> connections_;
+  std::set<PeerId> read_each_tick_;
   PeerId last_peer_ = 0;
   std::optional<asio::posix::stream_descriptor> listener_;
   std::string path_;

@@ -48,10 +48,23 @@ void Watching::update_game(GameId game, const protocol::Snapshot& snapshot) {
   if (it == games_.end()) {
     return;
   }
+  it->changed = it->changed || it->snapshot != snapshot;
   it->snapshot = snapshot;
-  for (const PeerId watcher : it->watchers) {
-    send_view(watcher);
+}
+
+void Watching::relay() {
+  for (Game& game : games_) {
+    if (std::exchange(game.changed, false)) {
+      for (const PeerId watcher : game.watchers) {
+        send_view(watcher);
+      }
+    }
   }
+}
+
+bool Watching::relaying() const {
+  return std::any_of(games_.begin(), games_.end(),
+                     [](const Game& game) { return !game.watchers.empty(); });
 }
 
 void Watching::remove_game(GameId game) {

@@ -2,7 +2,9 @@
 // the order they started (their ids only grow); a watcher is shown game i
 // of n, switches with the arrows (wrapping round), stays on its game while
 // it runs and moves on to the next when it ends. A watcher with no game to
-// see is shown the first one that starts.
+// see is shown the first one that starts. A game's new states go out to its
+// watchers once a tick, the latest of them (relay), so that games updated at
+// their own moments cost a watcher one view a tick.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +27,12 @@ class Watching {
 
   // A game started with this picture. Its id is above every earlier one.
   void add_game(GameId game, const protocol::Snapshot& snapshot);
-  // A new picture of a running game, sent on to each of its watchers.
+  // A new picture of a running game, sent on to its watchers at the next relay.
   void update_game(GameId game, const protocol::Snapshot& snapshot);
+  // Sends each watcher of a game with a new picture its view, once a tick.
+  void relay();
+  // Whether any game has watchers, who then need the relay every tick.
+  bool relaying() const;
   void remove_game(GameId game);
   std::uint16_t watchers_of(GameId game) const;
 
@@ -39,6 +45,7 @@ class Watching {
     GameId id;
     protocol::Snapshot snapshot;
     std::vector<PeerId> watchers;
+    bool changed = false;  // since the last relay
   };
 
   std::vector<Game>::iterator find(GameId game);

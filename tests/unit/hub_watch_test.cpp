@@ -144,6 +144,28 @@ TEST_F(HubTest, APublishReachesOnlyTheWatchersOfItsGame) {
   EXPECT_FALSE(first.closed());
 }
 
+// A hundred watched games publish at their own moments, 20 times a second
+// each: the server reads them and relays their states once a tick, the
+// latest of each game, rather than waking for every packet.
+TEST_F(HubTest, AWatchedGamesStatesGoOutOnceATickTheLatestOfThem) {
+  Session& play = connect(hub::Role::Play);
+  Session& watcher = connect(hub::Role::Watch);
+  next<Watchers>(play, watched_by(1));
+  const std::size_t views_before = watcher.all<WatchView>().size();
+
+  const std::uint32_t id = play.last<protocol::Welcome>().game_id;
+  Snapshot state = PUBLISHED;
+  for (std::int16_t ball_x = 40; ball_x < 45; ++ball_x) {
+    state.ball_x = ball_x;
+    play.send(protocol::Publish{id, state});
+  }
+  next_watch_view(watcher, showing(state));
+  serve_for(120ms);
+  const std::vector<WatchView> views = watcher.all<WatchView>();
+  EXPECT_EQ(views.size() - views_before, 1u) << "one view for the five states";
+  EXPECT_EQ(views.back().snapshot, state);
+}
+
 TEST_F(HubTest, APublishOfAnotherGameEndsTheSessionAndIsShownToNoOne) {
   Session& cheat = connect(hub::Role::Play, true, "cheat");
   Session& honest = connect(hub::Role::Play, true, "honest");
