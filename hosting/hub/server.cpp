@@ -129,7 +129,7 @@ void Server::adopt(int fd, Role role, std::string label) {
 // connection ended meanwhile is simply not found.
 void Server::wait_readable(PeerId peer) {
   Connection& connection = *connections_.at(peer);
-  if (connection.waiting_to_read || connection.read_each_tick) {
+  if (connection.waiting_to_read || connection.is_parked()) {
     return;
   }
   connection.waiting_to_read = true;
@@ -139,32 +139,35 @@ void Server::wait_readable(PeerId peer) {
       return;
     }
     it->second->waiting_to_read = false;
-    if (!it->second->read_each_tick) {
-      read_some(peer);
-    }
+    read_some(peer);
   });
 }
 
 void Server::publishing(PeerId peer, bool every_tick) {
   const auto it = connections_.find(peer);
-  if (it == connections_.end() || it->second->read_each_tick == every_tick) {
+  if (it == connections_.end() || it->second->is_parked() == every_tick) {
     return;
   }
-  it->second->read_each_tick = every_tick;
+  Connection& connection = *it->second;
   if (every_tick) {
-    read_each_tick_.insert(peer);
+    connection.park();
+    parked_.insert(peer);
     start_ticks();
   } else {
-    read_each_tick_.erase(peer);
+    connection.unpark();
+    parked_.erase(peer);
     wait_readable(peer);
+    flush(peer);
   }
 }
 
-// What the publishers sent since the last tick; reading may end some of them.
-void Server::read_publishers() {
-  const std::vector<PeerId> publishers(read_each_tick_.begin(), read_each_tick_.end());
+// What the parked publishers sent since the last tick, and what they had no
+// room for; reading may end some of them.
+void Server::serve_parked() {
+  const std::vector<PeerId> publishers(parked_.begin(), parked_.end());
   for (const PeerId peer : publishers) {
     read_some(peer);
+    flush(peer);
   }
 }
 
@@ -272,6 +275,9 @@ void Server::offer(PeerId peer, Connection& connection, const protocol::Packet& 
       return;
     case SendStatus::WouldBlock:
       connection.unsent = packet;
+      if (connection.is_parked()) {
+        return;  // tried again on the tick
+      }
       connection.socket.async_wait(descriptor_base::wait_write,
                                    [this, peer](std::error_code error) {
                                      if (!error) {
@@ -308,7 +314,7 @@ void Server::end(PeerId peer, const std::string& why) {
   const Role role = it->second->role;
   const bool greeted = it->second->greeted;
   connections_.erase(it);  // closes the socket and cancels its waits
-  read_each_tick_.erase(peer);
+  parked_.erase(peer);
   if (greeted) {
     hub_.leave(peer, role, why);
   }
@@ -347,7 +353,7 @@ void Server::take_tick() {
   }
   if (schedule_->is_due(TickSchedule::Clock::now())) {
     schedule_->take();
-    read_publishers();
+    serve_parked();
     hub_.tick();
   }
   wait_tick();

@@ -53,7 +53,7 @@ class Server final : private Outbox {
   void accept_one(int fd);
   void wait_readable(PeerId peer);
   void read_some(PeerId peer);
-  void read_publishers();
+  void serve_parked();
   bool handle(PeerId peer, Connection& connection, std::span<const std::uint8_t> packet);
   bool greet(PeerId peer, Connection& connection, const protocol::Message& message);
   void offer(PeerId peer, Connection& connection, const protocol::Packet& packet);
@@ -68,7 +68,7 @@ class Server final : private Outbox {
   const ServerOptions options_;
   Hub hub_;
   std::map<PeerId, std::unique_ptr<Connection>> connections_;
-  std::set<PeerId> read_each_tick_;
+  std::set<PeerId> parked_;  // read and flushed on the tick (Connection::park)
   PeerId last_peer_ = 0;
   std::optional<asio::posix::stream_descriptor> listener_;
   std::string path_;

@@ -3,6 +3,8 @@
 // counts each game is told, and what a play session may publish.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "hub_fixture.hpp"
 
 namespace {
@@ -164,6 +166,32 @@ TEST_F(HubTest, AWatchedGamesStatesGoOutOnceATickTheLatestOfThem) {
   const std::vector<WatchView> views = watcher.all<WatchView>();
   EXPECT_EQ(views.size() - views_before, 1u) << "one view for the five states";
   EXPECT_EQ(views.back().snapshot, state);
+}
+
+// The server reads a watched game's session on the tick; what it has to
+// tell that session still reaches it when its socket had no room, the
+// latest count last.
+TEST_F(HubTest, AWatchedGameThatStopsReadingGetsTheLatestCountWhenItReadsAgain) {
+  Session& play = connect(hub::Role::Play, true, "play", 4096);
+  Session& first = connect(hub::Role::Watch);
+  next<Watchers>(play, watched_by(1));
+  play.reading = false;
+  std::deque<Session*> watchers;
+  for (int i = 0; i < 40; ++i) {
+    watchers.push_back(&connect(hub::Role::Watch));
+    serve_for(5ms);
+  }
+  for (int i = 0; i < 25; ++i) {
+    watchers.front()->close();
+    watchers.pop_front();
+    serve_for(5ms);
+  }
+  play.reading = true;
+  ASSERT_TRUE(serve_until([&] { return play.last<Watchers>().count == 16; }));
+  serve_for(120ms);
+  EXPECT_EQ(play.last<Watchers>().count, 16) << "the first watcher and 15 of the 40";
+  EXPECT_FALSE(play.closed());
+  EXPECT_FALSE(first.closed());
 }
 
 TEST_F(HubTest, APublishOfAnotherGameEndsTheSessionAndIsShownToNoOne) {
