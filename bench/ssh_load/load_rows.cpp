@@ -91,8 +91,9 @@ std::vector<Row> memory_rows(const std::string& who, const Memory& memory,
        {plain(fmt::format("{:.2f}", memory.clients_mib))}},
       {fmt::format("server side per {}, MiB", who),
        {judged(memory.server_side(), budget, "", "{:.2f}")}},
+      // Three places: a watcher's and a player's processes differ by a few KiB.
       {fmt::format("server side per {}: its processes' Pss, MiB", who),
-       {judged(memory.pss_mib, pss_budget, pss_budget_name, "{:.2f}")}},
+       {judged(memory.pss_mib, pss_budget, pss_budget_name, "{:.3f}")}},
   };
 }
 
