@@ -96,18 +96,20 @@ INSTANTIATE_TEST_SUITE_P(Hubs, HostedPlayFrames,
                                          FramesCase{"ServerAbsent", {"--hub", "ABSENT_HUB"}}),
                          case_name<FramesCase>);
 
-// The same keys move the paddle the same way as in the game.
+// The same keys move the paddle the same way as in the game. The Esc at the
+// end pauses: keys are handled in order, so once the pause text shows, the
+// moves before it are all on the screen (a count of frames is not enough:
+// a tick draws one too, and a move within a cell draws none).
 TEST(HostedPlay, KeysMoveThePaddleAsInTheGame) {
   const TempDir dir;
-  const std::string keys = "ww\x1b[Awj";  // three up, one down on the way
+  const std::string keys = "ww\x1b[Awj\x1b";  // four up, one down on the way, then pause
   PtyProcess local(GAME, SIZE, {.stderr_path = dir.path("game.stderr")});
   PtyProcess hosted(play("10"), SIZE, {.stderr_path = dir.path("hosted.stderr")});
   std::vector<int> rows;
   for (PtyProcess* program : {&local, &hosted}) {
     ASSERT_TRUE(wait_for_screen_text(*program, SIZE, TITLE));
     ASSERT_TRUE(program->write(keys));
-    const int frames = count_frames(program->output());
-    ASSERT_TRUE(wait_for_frames(*program, frames + 5));
+    ASSERT_TRUE(wait_for_screen_text(*program, SIZE, "Paused"));
     rows.push_back(testing_support::paddle_top_row(screen_rows(program->output(), SIZE)));
   }
   EXPECT_EQ(rows[1], rows[0]);
