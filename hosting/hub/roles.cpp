@@ -4,18 +4,6 @@
 
 namespace hub {
 
-const char* role_name(Role role) {
-  switch (role) {
-    case Role::Play:
-      return "play";
-    case Role::Versus:
-      return "versus";
-    case Role::Watch:
-      return "watch";
-  }
-  return "unknown";
-}
-
 std::optional<Role> role_of(const RoleUids& uids, uid_t uid) {
   if (uids.play == uid) {
     return Role::Play;

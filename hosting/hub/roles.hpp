@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "hub_messages.hpp"
+#include "session_roles.hpp"
 
 namespace hub {
 
-enum class Role : std::uint8_t { Play, Versus, Watch };
-
-const char* role_name(Role role);
+using protocol::Role;
+using protocol::role_name;
 
 // The account of each role; a role without one has no sessions.
 struct RoleUids {

@@ -79,18 +79,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 }  // namespace
 
-const char* role_name(Role role) {
-  switch (role) {
-    case Role::Play:
-      return "play";
-    case Role::Versus:
-      return "versus";
-    case Role::Watch:
-      return "watch";
-  }
-  return "?";
-}
-
 Accounts Accounts::named(const std::string& stem) {
   return {stem, stem + "-v", stem + "-w", stem + "-h"};
 }

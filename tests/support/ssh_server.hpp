@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "read_file.hpp"
+#include "session_roles.hpp"
 #include "spawn.hpp"
 #include "ssh_client_options.hpp"
 #include "temp_dir.hpp"
@@ -31,8 +32,8 @@ struct ServerSettings {
 };
 
 // The game accounts' roles, as serve-ssh's session settings name them.
-enum class Role { Play, Versus, Watch };
-const char* role_name(Role role);
+using protocol::Role;
+using protocol::role_name;
 
 // The accounts of one server: made by its first start, removed with it.
 struct Accounts {

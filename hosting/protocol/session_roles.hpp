@@ -1,0 +1,16 @@
+// The three kinds of session that talk to the match server, one account
+// each: a play session (a game against the computer, which others may
+// watch), a versus player, and a watcher. The server tells them apart by
+// their account, never by what they say.
+#pragma once
+
+#include <cstdint>
+
+namespace protocol {
+
+enum class Role : std::uint8_t { Play, Versus, Watch };
+
+// "play", "versus" or "watch", as the accounts' roles are named.
+const char* role_name(Role role);
+
+}  // namespace protocol
