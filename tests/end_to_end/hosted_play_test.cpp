@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "case_name.hpp"
@@ -97,9 +96,11 @@ INSTANTIATE_TEST_SUITE_P(Hubs, HostedPlayFrames,
                          case_name<FramesCase>);
 
 // The same keys move the paddle the same way as in the game. The Esc at the
-// end pauses: keys are handled in order, so once the pause text shows, the
-// moves before it are all on the screen (a count of frames is not enough:
-// a tick draws one too, and a move within a cell draws none).
+// end pauses: keys are handled in order, so once the pause text shows every
+// move before it is done (a count of frames is not enough: a tick draws one
+// too, and a move within a cell draws none). The pause hides the field, so
+// a second Esc resumes, and the paddle is read from the frame that shows it
+// again.
 TEST(HostedPlay, KeysMoveThePaddleAsInTheGame) {
   const TempDir dir;
   const std::string keys = "ww\x1b[Awj\x1b";  // four up, one down on the way, then pause
@@ -110,8 +111,18 @@ TEST(HostedPlay, KeysMoveThePaddleAsInTheGame) {
     ASSERT_TRUE(wait_for_screen_text(*program, SIZE, TITLE));
     ASSERT_TRUE(program->write(keys));
     ASSERT_TRUE(wait_for_screen_text(*program, SIZE, "Paused"));
+    const std::uint64_t paused = program->output_bytes();
+    ASSERT_TRUE(program->write("\x1b"));
+    ASSERT_TRUE(program->wait_for_output(
+        [](std::string_view since) {
+          const std::size_t title = since.find("Rallix | ");
+          return title != std::string_view::npos &&
+                 since.find(HIDE_CURSOR, title) != std::string_view::npos;
+        },
+        paused, 10s));
     rows.push_back(testing_support::paddle_top_row(screen_rows(program->output(), SIZE)));
   }
+  ASSERT_GE(rows[0], 1) << "no paddle on the screen";
   EXPECT_EQ(rows[1], rows[0]);
   EXPECT_LT(rows[0], 6) << "the keys moved the paddle up from its start";
   expect_quits_cleanly(local, dir.path("game.stderr"));
