@@ -59,7 +59,7 @@ void TurnHooks::draw(const GameState& state, tui::Frame& frame) const {
 
 void TurnHooks::item_handled(const tui::InputItem& /*item*/) {}
 
-bool TurnHooks::turn_ended(const GameState& /*state*/) {
+bool TurnHooks::turn_ended(const GameState& /*state*/, Source /*source*/) {
   return true;
 }
 
@@ -104,7 +104,7 @@ asio::awaitable<RunResult> run(tui::EventSource& events, GameState& state,
         handle_input_item(state, item);
         hooks.item_handled(item);
       }
-      if (source && !hooks.turn_ended(state)) {
+      if (source && !hooks.turn_ended(state, *source)) {
         break;
       }
     }

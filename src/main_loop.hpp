@@ -5,6 +5,7 @@
 #include <asio/awaitable.hpp>
 #include <expected>
 
+#include "first_ready.hpp"
 #include "game.hpp"
 #include "report/report.hpp"
 #include "tui/input/events.hpp"
@@ -19,16 +20,16 @@ using RunResult = std::expected<void, report::Report>;
 
 // What a program that runs the game adds to its turns. The game itself adds
 // nothing; a hosted game ends a player who stops pressing keys, names its
-// watchers in the title and publishes its state, each turn, on the loop's
-// own thread.
+// watchers in the title and publishes its state, on the loop's own thread.
 class TurnHooks {
  public:
   // Builds each frame; by default the game's own picture.
   virtual void draw(const GameState& state, tui::Frame& frame) const;
   // Told of each input item once the game has handled it.
   virtual void item_handled(const tui::InputItem& item);
-  // After each turn's tick or item: false ends the loop as a quit key does.
-  virtual bool turn_ended(const GameState& state);
+  // After each turn, whose `source` was a tick or an item: false ends the
+  // loop as a quit key does.
+  virtual bool turn_ended(const GameState& state, Source source);
 
  protected:
   TurnHooks() = default;

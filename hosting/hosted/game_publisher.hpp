@@ -1,9 +1,9 @@
 // A play game's side of watching: it keeps a link to the match server when
 // it can, hears how many people watch the game, and while anyone does,
-// sends the game's state after every change.
+// sends the game's state once a tick when it changed.
 //
 // The game never waits for the server. The link is made without waiting
-// and looked at once a turn without waiting; a state that finds the socket
+// and looked at once a tick without waiting; a state that finds the socket
 // full waits in the link's one slot, where the next state replaces it. A
 // server that is absent, slow, gone or restarted changes nothing in the
 // game: it is tried again every RETRY_PERIOD, and meanwhile nobody watches.
@@ -29,7 +29,7 @@ class GamePublisher {
   // Tries the server at once, so that games join it in the order they start.
   GamePublisher(asio::any_io_executor executor, std::string hub_path, Clock::time_point now);
 
-  // Once a turn, after the game's change: connects when due, takes what the
+  // Once a tick, after the game's change: connects when due, takes what the
   // server said, and sends `state` when someone watches and it changed.
   void turn(const GameState& state, Clock::time_point now);
 

@@ -29,13 +29,15 @@ class HostedTurns final : public main_loop::TurnHooks {
     }
   }
 
-  bool turn_ended(const GameState& state) override {
+  bool turn_ended(const GameState& state, main_loop::Source source) override {
     const Clock::time_point now = Clock::now();
     if (idle_.expired(now)) {
       idle_ended_ = true;
       return false;
     }
-    if (publisher_) {
+    // The server reads a watched game once a tick: a state sent for every
+    // key would only use up the rate it allows, and a paste would exceed it.
+    if (publisher_ && source == main_loop::Source::Tick) {
       publisher_->turn(state, now);
     }
     return true;

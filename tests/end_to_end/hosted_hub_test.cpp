@@ -511,6 +511,28 @@ TEST_F(HostedHubWatching, AWatchersKeysChangeNothingInTheGame) {
   expect_left(*player);
 }
 
+// Keys faster than any hand (a paste, a key held in a fast terminal) keep
+// the game watched: the server hears of it at most once a tick, so it
+// never takes the player for a flood.
+TEST_F(HostedHubWatching, AFlurryOfKeysKeepsTheGameWatched) {
+  const std::unique_ptr<Session> player = start("player", play_command());
+  ASSERT_TRUE(player->wait_for(PLAYING));
+  const std::unique_ptr<Session> watcher = start("watcher", watch_command());
+  ASSERT_TRUE(player->wait_for("| 1 watching"));
+  const std::uint64_t before = watcher->pty().output_bytes();
+  std::string keys;
+  for (int i = 0; i < 20; ++i) {
+    keys += "ws";  // each moves the paddle
+  }
+  ASSERT_TRUE(player->type(keys + "\x1b"));
+  ASSERT_TRUE(watcher->wait_for("Paused"));
+  EXPECT_EQ(watcher->pty().output_since(before).find("No games to watch yet"), std::string::npos)
+      << "the game was dropped";
+  EXPECT_TRUE(player->shows("| 1 watching"));
+  expect_left(*watcher);
+  expect_left(*player);
+}
+
 // Games in the order they started, the arrows (and h and l) going round
 // them; when the watched game ends the watcher moves on.
 TEST_F(HostedHubWatching, SwitchesBetweenGamesInTheOrderTheyStarted) {
