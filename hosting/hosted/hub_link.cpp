@@ -10,6 +10,7 @@
 #include <span>
 
 #include "hub_codec.hpp"
+#include "packet_io.hpp"
 
 namespace hosted {
 
@@ -33,24 +34,6 @@ std::error_code last_error() {
   return {errno, std::system_category()};
 }
 
-// Whether the packet went, or still waits for room; a link whose send failed
-// otherwise has ended.
-enum class Sent : std::uint8_t { Gone, NoRoom, Failed };
-
-Sent send_packet(int socket, const protocol::Packet& packet) {
-  for (;;) {
-    // MSG_NOSIGNAL: a server that went away is an error here, not a SIGPIPE.
-    const ssize_t n = ::send(socket, packet.bytes.data(), packet.size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0) {
-      return Sent::Gone;
-    }
-    if (errno == EINTR) {
-      continue;
-    }
-    return errno == EAGAIN || errno == EWOULDBLOCK ? Sent::NoRoom : Sent::Failed;
-  }
-}
-
 // Waits for room in the socket and sends the message in the slot then,
 // unless a newer one has taken its place meanwhile (that one goes instead).
 void send_when_room(const std::shared_ptr<detail::LinkState>& state);
@@ -59,14 +42,15 @@ void flush(const std::shared_ptr<detail::LinkState>& state) {
   if (state->ended || !state->unsent) {
     return;
   }
-  switch (send_packet(state->socket.native_handle(), *state->unsent)) {
-    case Sent::Gone:
+  switch (protocol::send_packet(state->socket.native_handle(), state->unsent->view())) {
+    case protocol::SendStatus::Sent:
       state->unsent.reset();
       return;
-    case Sent::NoRoom:
+    case protocol::SendStatus::WouldBlock:
       send_when_room(state);
       return;
-    case Sent::Failed:
+    case protocol::SendStatus::Closed:
+    case protocol::SendStatus::Failed:
       state->unsent.reset();
       state->ended = LinkEnd::Closed;
       return;
@@ -134,23 +118,24 @@ std::expected<std::optional<protocol::Message>, LinkEnd> HubLink::receive() {
   if (state_->ended) {
     return std::unexpected(*state_->ended);
   }
-  // One byte more than a packet may hold tells an overlong packet apart.
-  std::array<std::uint8_t, protocol::MAX_PACKET + 1> bytes{};
-  ssize_t n = -1;
-  do {
-    n = ::recv(state_->socket.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    return std::nullopt;
-  }
-  if (n <= 0) {
-    // The server's end of a seq-packet socket reads as an empty packet: the
-    // server never sends one, so either way the link has ended.
-    state_->ended = LinkEnd::Closed;
-    return std::unexpected(*state_->ended);
+  std::array<std::uint8_t, protocol::MAX_PACKET> bytes{};
+  const protocol::ReadResult read = protocol::read_packet(state_->socket.native_handle(), bytes);
+  switch (read.status) {
+    case protocol::ReadStatus::WouldBlock:
+      return std::nullopt;
+    case protocol::ReadStatus::Closed:
+    case protocol::ReadStatus::Failed:
+      // The server never sends an empty packet: it reads as the server's end.
+      state_->ended = LinkEnd::Closed;
+      return std::unexpected(*state_->ended);
+    case protocol::ReadStatus::Oversized:
+      state_->ended = LinkEnd::Malformed;
+      return std::unexpected(*state_->ended);
+    case protocol::ReadStatus::Packet:
+      break;
   }
   const protocol::Decoded decoded =
-      protocol::decode(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
+      protocol::decode(std::span<const std::uint8_t>(bytes.data(), read.size));
   const auto* message = std::get_if<protocol::Message>(&decoded);
   if (message == nullptr || protocol::sent_by_session(*message)) {
     state_->ended = LinkEnd::Malformed;

@@ -179,21 +179,21 @@ void Server::read_some(PeerId peer) {
     }
     Connection& connection = *it->second;
     std::array<std::uint8_t, protocol::MAX_PACKET> buffer{};
-    const ReadResult read = read_packet(connection.fd(), buffer);
+    const protocol::ReadResult read = protocol::read_packet(connection.fd(), buffer);
     switch (read.status) {
-      case ReadStatus::WouldBlock:
+      case protocol::ReadStatus::WouldBlock:
         wait_readable(peer);
         return;
-      case ReadStatus::Closed:
+      case protocol::ReadStatus::Closed:
         end(peer, "closed");
         return;
-      case ReadStatus::Failed:
+      case protocol::ReadStatus::Failed:
         end(peer, "its connection failed");
         return;
-      case ReadStatus::Oversized:
+      case protocol::ReadStatus::Oversized:
         end(peer, "an oversized packet");
         return;
-      case ReadStatus::Packet:
+      case protocol::ReadStatus::Packet:
         break;
     }
     if (!connection.rate.admit(RateWindow::Clock::now())) {
@@ -269,11 +269,11 @@ void Server::offer(PeerId peer, Connection& connection, const protocol::Packet& 
     connection.unsent = packet;
     return;
   }
-  const SendStatus status = send_packet(connection.fd(), packet.view());
+  const protocol::SendStatus status = protocol::send_packet(connection.fd(), packet.view());
   switch (status) {
-    case SendStatus::Sent:
+    case protocol::SendStatus::Sent:
       return;
-    case SendStatus::WouldBlock:
+    case protocol::SendStatus::WouldBlock:
       connection.unsent = packet;
       if (connection.is_parked()) {
         return;  // tried again on the tick
@@ -285,12 +285,12 @@ void Server::offer(PeerId peer, Connection& connection, const protocol::Packet& 
                                      }
                                    });
       return;
-    case SendStatus::Closed:
-    case SendStatus::Failed:
+    case protocol::SendStatus::Closed:
+    case protocol::SendStatus::Failed:
       // The game logic may be in the middle of telling several sessions;
       // the connection ends once it is done.
       connection.failed = true;
-      end_later(peer, status == SendStatus::Closed ? "closed" : "its connection failed");
+      end_later(peer, status == protocol::SendStatus::Closed ? "closed" : "its connection failed");
       return;
   }
 }

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-namespace hub {
+namespace protocol {
 
-ReadResult read_packet(int fd, std::span<std::uint8_t, protocol::MAX_PACKET> buffer) {
+ReadResult read_packet(int fd, std::span<std::uint8_t, MAX_PACKET> buffer) {
   for (;;) {
     // MSG_TRUNC makes recv return the packet's whole length, so a packet
     // longer than the buffer shows as such instead of as a cut one.
@@ -48,4 +48,4 @@ SendStatus send_packet(int fd, std::span<const std::uint8_t> packet) {
   }
 }
 
-}  // namespace hub
+}  // namespace protocol

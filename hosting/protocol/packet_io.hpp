@@ -1,4 +1,5 @@
-// One packet in or out of a non-blocking seq-packet socket, never waiting.
+// One packet in or out of a non-blocking seq-packet socket, never waiting:
+// the match server and the sessions read and send the same way.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 
 #include "hub_messages.hpp"
 
-namespace hub {
+namespace protocol {
 
 enum class ReadStatus : std::uint8_t {
   Packet,      // `size` bytes, at most MAX_PACKET
@@ -22,10 +23,10 @@ struct ReadResult {
   std::size_t size = 0;
 };
 
-ReadResult read_packet(int fd, std::span<std::uint8_t, protocol::MAX_PACKET> buffer);
+ReadResult read_packet(int fd, std::span<std::uint8_t, MAX_PACKET> buffer);
 
 enum class SendStatus : std::uint8_t { Sent, WouldBlock, Closed, Failed };
 
 SendStatus send_packet(int fd, std::span<const std::uint8_t> packet);
 
-}  // namespace hub
+}  // namespace protocol
