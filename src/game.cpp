@@ -111,3 +111,11 @@ void GameState::end_game_at_winning_score() {
     phase = GamePhase::Lost;
   }
 }
+
+void GameState::toggle_pause() {
+  if (phase == GamePhase::Playing) {
+    phase = GamePhase::Paused;
+  } else if (phase == GamePhase::Paused) {
+    phase = GamePhase::Playing;
+  }
+}

@@ -85,6 +85,9 @@ struct GameState {
   void move_player_paddle_up();
   void move_player_paddle_down();
 
+  // Playing pauses and Paused resumes; an ended game stays as it is.
+  void toggle_pause();
+
  private:
   void bounce_off_edges();
   // Returns true when the ball left the field and a point was scored.

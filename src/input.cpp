@@ -40,31 +40,27 @@ std::optional<GameKey> key_binding(const tui::KeyEvent& key) {
 }
 
 void pause_resume_or_restart(GameState& state) {
-  switch (state.phase) {
-    case GamePhase::Playing:
-      state.phase = GamePhase::Paused;
-      break;
-    case GamePhase::Paused:
-      state.phase = GamePhase::Playing;
-      break;
-    case GamePhase::Won:
-    case GamePhase::Lost:
-      state.reset();
-      break;
+  if (state.phase == GamePhase::Won || state.phase == GamePhase::Lost) {
+    state.reset();
+  } else {
+    state.toggle_pause();
   }
 }
 
 }  // namespace
 
-std::optional<GameKey> game_key(const tui::InputItem& item) {
+const tui::KeyEvent* key_press(const tui::InputItem& item) {
+  // Read errors and the end of input change nothing. Only presses act:
+  // acting on the release too would make one physical press count twice.
+  // Auto-repeat that arrives as presses still counts.
   const auto* event = std::get_if<tui::Event>(&item);
-  if (event == nullptr) {
-    return std::nullopt;  // read errors and the end of input change nothing
-  }
-  const auto* key = std::get_if<tui::KeyEvent>(event);
-  // Only presses act: acting on the release too would make one physical
-  // press count twice. Auto-repeat that arrives as presses still counts.
-  if (key == nullptr || key->kind != tui::KeyEventKind::Press) {
+  const auto* key = event != nullptr ? std::get_if<tui::KeyEvent>(event) : nullptr;
+  return key != nullptr && key->kind == tui::KeyEventKind::Press ? key : nullptr;
+}
+
+std::optional<GameKey> game_key(const tui::InputItem& item) {
+  const tui::KeyEvent* key = key_press(item);
+  if (key == nullptr) {
     return std::nullopt;
   }
   return key_binding(*key);

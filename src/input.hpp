@@ -11,6 +11,10 @@
 // w, k; Down arrow, s, j), Esc, and the quit keys (q, Ctrl+C).
 enum class GameKey : std::uint8_t { Up, Down, Esc, Quit };
 
+// The key press an input item holds, if it holds one: the only kind of item
+// that acts (releases, the mouse, focus and resizes do not).
+const tui::KeyEvent* key_press(const tui::InputItem& item);
+
 // The game's meaning of a key press; nothing for every other item (releases
 // among them) and for keys without a binding.
 std::optional<GameKey> game_key(const tui::InputItem& item);

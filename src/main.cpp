@@ -6,7 +6,6 @@
 #include <span>
 
 #include "command_line.hpp"
-#include "exit_status.hpp"
 #include "game.hpp"
 #include "main_loop.hpp"
 #include "program_entry.hpp"

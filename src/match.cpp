@@ -18,14 +18,6 @@ void move_paddle(GameState& match, Side side, PaddleMove move) {
   y = move == PaddleMove::Up ? paddle_y_after_move_up(y) : paddle_y_after_move_down(y);
 }
 
-void toggle_pause(GameState& match) {
-  if (match.phase == GamePhase::Playing) {
-    match.phase = GamePhase::Paused;
-  } else if (match.phase == GamePhase::Paused) {
-    match.phase = GamePhase::Playing;
-  }
-}
-
 namespace {
 
 // A paddle spans [x, x + PADDLE_WIDTH]; its mirror image spans the same

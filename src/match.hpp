@@ -34,9 +34,6 @@ void update_match(GameState& match);
 // while playing and after the end, as in the game; never while paused.
 void move_paddle(GameState& match, Side side, PaddleMove move);
 
-// Esc during a match: Playing pauses, Paused resumes, an ended match stays.
-void toggle_pause(GameState& match);
-
 // The match seen in a mirror: the ball at 50 - x moving the other way, the
 // paddles and scores swapped, and the winner too. Mirroring twice gives the
 // record back.

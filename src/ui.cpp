@@ -56,8 +56,35 @@ tui::Rect frame_area_of(const tui::Frame& frame) {
   return tui::Layout::horizontal({tui::Constraint::Percentage(100)}).split(frame.area())[0];
 }
 
-void draw_titled_playfield(const GameState& state, std::string_view title_note,
-                           tui::Rect frame_area, tui::Buffer& buffer) {
+// The text that stands for the game in a phase other than play.
+std::vector<tui::TextLine> phase_text(const GameState& state) {
+  switch (state.phase) {
+    case GamePhase::Paused:
+      return tui::split_lines(
+          fmt::format("Paused\nScore: {} - {}", state.player_score, state.computer_score));
+    case GamePhase::Won:
+      return {{"You win!", tui::Style::foreground(tui::Color::Green)}};
+    case GamePhase::Lost:
+      return {{"You lose!", tui::Style::foreground(tui::Color::Red)}};
+    case GamePhase::Playing:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+tui::Rect overlay_area(tui::Rect area) {
+  const tui::Rect column = tui::Layout::horizontal({tui::Constraint::Percentage(60)})
+                               .flex(tui::Flex::Center)
+                               .split(area)[0];
+  return tui::Layout::vertical({tui::Constraint::Percentage(20)})
+      .flex(tui::Flex::Center)
+      .split(column)[0];
+}
+
+void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer,
+                    std::string_view title_note) {
   const tui::Canvas playfield{
       .x_bounds = FIELD_X_BOUNDS,
       .y_bounds = FIELD_Y_BOUNDS,
@@ -80,44 +107,13 @@ void draw_titled_playfield(const GameState& state, std::string_view title_note,
   net.render(frame_area, buffer);
 }
 
-}  // namespace
-
-tui::Rect overlay_area(tui::Rect area) {
-  const tui::Rect column = tui::Layout::horizontal({tui::Constraint::Percentage(60)})
-                               .flex(tui::Flex::Center)
-                               .split(area)[0];
-  return tui::Layout::vertical({tui::Constraint::Percentage(20)})
-      .flex(tui::Flex::Center)
-      .split(column)[0];
-}
-
-void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer) {
-  draw_titled_playfield(state, {}, frame_area, buffer);
-}
-
-void draw_screen(const GameState& state, tui::Frame& frame) {
-  draw_screen(state, frame, {});
-}
-
 void draw_screen(const GameState& state, tui::Frame& frame, std::string_view title_note) {
   const tui::Rect frame_area = frame_area_of(frame);
-  const tui::Rect overlay = overlay_area(frame_area);
-  switch (state.phase) {
-    case GamePhase::Playing:
-      draw_titled_playfield(state, title_note, frame_area, frame.buffer());
-      return;
-    case GamePhase::Paused:
-      draw_overlay(frame, overlay,
-                   tui::split_lines(fmt::format("Paused\nScore: {} - {}", state.player_score,
-                                                state.computer_score)));
-      return;
-    case GamePhase::Won:
-      draw_overlay(frame, overlay, {{"You win!", tui::Style::foreground(tui::Color::Green)}});
-      return;
-    case GamePhase::Lost:
-      draw_overlay(frame, overlay, {{"You lose!", tui::Style::foreground(tui::Color::Red)}});
-      return;
+  if (state.phase == GamePhase::Playing) {
+    draw_playfield(state, frame_area, frame.buffer(), title_note);
+    return;
   }
+  draw_overlay(frame, overlay_area(frame_area), phase_text(state));
 }
 
 void draw_text_screen(tui::Frame& frame, std::vector<tui::TextLine> lines) {

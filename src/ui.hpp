@@ -16,23 +16,21 @@ inline constexpr double NET_TOP_Y = 14.5;
 inline constexpr double NET_BOTTOM_Y = 0.5;
 
 // Draws the whole frame: while playing the playfield, otherwise the phase's text in the
-// overlay area of an otherwise blank screen.
-void draw_screen(const GameState& state, tui::Frame& frame);
+// overlay area of an otherwise blank screen. A note goes after the score in the
+// playfield's title: "Rallix | 1 - 2 | 3 watching" for the note "3 watching"; without
+// one it is the game's own picture, and the texts of the other phases have no title
+// to note anything in.
+void draw_screen(const GameState& state, tui::Frame& frame, std::string_view title_note = {});
 
 // The centred rectangle that holds the pause and end-of-game texts: 60 percent of the
 // area's width and 20 percent of its height, each taken down to whole cells, with the
 // cells left over shared on both sides and an odd one going to the right or below.
 tui::Rect overlay_area(tui::Rect area);
 
-// Draws the bordered frame with the score title, the paddles and the ball inside it, and
-// last the net over the whole frame area.
-void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer);
-
-// The same picture with a note after the score in the playfield's title:
-// "Rallix | 1 - 2 | 3 watching" for the note "3 watching". Without a note it
-// is draw_screen's picture, cell for cell; the texts of the other phases
-// have no title to note anything in.
-void draw_screen(const GameState& state, tui::Frame& frame, std::string_view title_note);
+// Draws the bordered frame with the score title (and the note after it, if any), the
+// paddles and the ball inside it, and last the net over the whole frame area.
+void draw_playfield(const GameState& state, tui::Rect frame_area, tui::Buffer& buffer,
+                    std::string_view title_note = {});
 
 // Lines of text centred in the overlay area, as the pause text is, on an
 // otherwise blank screen: for whatever a screen has to say instead of

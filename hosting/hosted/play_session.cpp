@@ -5,7 +5,7 @@
 
 #include "game.hpp"
 #include "game_publisher.hpp"
-#include "key_press.hpp"
+#include "input.hpp"
 #include "main_loop.hpp"
 #include "screen_texts.hpp"
 #include "ui.hpp"

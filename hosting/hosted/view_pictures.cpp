@@ -20,24 +20,9 @@ void draw_lines(tui::Frame& frame, std::vector<std::string_view> lines) {
   draw_text_screen(frame, std::move(text));
 }
 
-// The screen says what to show; the snapshot's phase agrees with it.
-GamePhase phase_of(Screen screen) {
-  switch (screen) {
-    case Screen::Paused:
-      return GamePhase::Paused;
-    case Screen::Won:
-      return GamePhase::Won;
-    case Screen::Lost:
-      return GamePhase::Lost;
-    default:
-      return GamePhase::Playing;
-  }
-}
-
+// The decoder has checked that the snapshot's phase agrees with the screen.
 void draw_match(const protocol::MatchView& view, tui::Frame& frame) {
-  GameState state = protocol::game_state_of(view.snapshot);
-  state.phase = phase_of(view.screen);
-  draw_screen(state, frame, watching_note(view.watchers));
+  draw_screen(protocol::game_state_of(view.snapshot), frame, watching_note(view.watchers));
 }
 
 }  // namespace

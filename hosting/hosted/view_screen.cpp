@@ -1,7 +1,6 @@
 #include "view_screen.hpp"
 
 #include "input.hpp"
-#include "key_press.hpp"
 #include "view_pictures.hpp"
 
 namespace hosted {

@@ -7,7 +7,7 @@
 #include <asio/use_awaitable.hpp>
 #include <variant>
 
-#include "key_press.hpp"
+#include "input.hpp"
 
 namespace hosted {
 namespace {

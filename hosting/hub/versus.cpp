@@ -121,7 +121,7 @@ void Versus::match_key(Match& match, Side side, KeyPress key) {
   if (key == KeyPress::Up || key == KeyPress::Down) {
     move_paddle(match.record, side, key == KeyPress::Up ? PaddleMove::Up : PaddleMove::Down);
   } else if (!ended(match.record)) {
-    toggle_pause(match.record);
+    match.record.toggle_pause();
   } else {
     match.rematch_asked[index_of(side)] = true;
     if (match.rematch_asked[0] && match.rematch_asked[1]) {

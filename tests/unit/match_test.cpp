@@ -203,11 +203,11 @@ TEST(MatchSymmetry, HoldsOverSeededMatchesPlayedToTheEnd) {
       move_paddle(match, side, move);
       move_paddle(mirrored, other_side(side), move);
     } else if (draw == 4 && random() % 32 == 0) {
-      toggle_pause(match);
-      toggle_pause(mirrored);
+      match.toggle_pause();
+      mirrored.toggle_pause();
     } else if (draw == 5 && match.phase == GamePhase::Paused) {
-      toggle_pause(match);
-      toggle_pause(mirrored);
+      match.toggle_pause();
+      mirrored.toggle_pause();
     }
     update_match(match);
     update_match(mirrored);
@@ -325,12 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Match, EscPausesAndResumesButLeavesAnEndedMatch) {
   GameState s;
-  toggle_pause(s);
+  s.toggle_pause();
   EXPECT_EQ(s.phase, GamePhase::Paused);
-  toggle_pause(s);
+  s.toggle_pause();
   EXPECT_EQ(s.phase, GamePhase::Playing);
   s.phase = GamePhase::Lost;
-  toggle_pause(s);
+  s.toggle_pause();
   EXPECT_EQ(s.phase, GamePhase::Lost);
 }
 
