@@ -3,16 +3,24 @@
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
+
+#include "error_text/error_text.hpp"
 
 namespace hub {
+namespace {
+
+std::string last_error() {
+  return error_text::describe(std::error_code(errno, std::system_category()));
+}
+
+}  // namespace
 
 std::expected<void, std::string> fit_descriptor_limit(std::size_t connections) {
   const rlim_t needed = connections + DESCRIPTORS_BESIDE_CONNECTIONS;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-    return std::unexpected(std::string("cannot read the limit on open files: ") +
-                           std::strerror(errno));
+    return std::unexpected("cannot read the limit on open files: " + last_error());
   }
   if (limit.rlim_cur >= needed) {
     return {};
@@ -24,8 +32,7 @@ std::expected<void, std::string> fit_descriptor_limit(std::size_t connections) {
   }
   limit.rlim_cur = needed;
   if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-    return std::unexpected(std::string("cannot raise the limit on open files: ") +
-                           std::strerror(errno));
+    return std::unexpected("cannot raise the limit on open files: " + last_error());
   }
   return {};
 }

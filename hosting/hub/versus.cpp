@@ -72,9 +72,11 @@ void Versus::queue(PeerId player) {
 
 void Versus::pair(PeerId left, PeerId right) {
   const GameId game = next_game_id_();
+  // Known to the watchers first: a watcher waiting for a game moves to this
+  // one, and the players' first views below already count it.
+  watching_.add_game(game, protocol::snapshot_of(GameState{}));
   Match& match = matches_[game];
   begin(match, game, left, right);
-  watching_.add_game(game, protocol::snapshot_of(match.record));
   send_views(match);
 }
 

@@ -53,10 +53,12 @@ void Watching::update_game(GameId game, const protocol::Snapshot& snapshot) {
 }
 
 void Watching::relay() {
-  for (Game& game : games_) {
+  for (std::size_t index = 0; index < games_.size(); ++index) {
+    Game& game = games_[index];
     if (std::exchange(game.changed, false)) {
+      const protocol::WatchView view = view_at(index);
       for (const PeerId watcher : game.watchers) {
-        send_view(watcher);
+        out_.send(watcher, view);
       }
     }
   }
@@ -146,12 +148,15 @@ void Watching::send_view(PeerId watcher) {
     out_.send(watcher, protocol::NoGames{});
     return;
   }
-  const auto game = find(watched);
-  out_.send(watcher, protocol::WatchView{
-                         .index = static_cast<std::uint16_t>(game - games_.begin()),
-                         .count = static_cast<std::uint16_t>(games_.size()),
-                         .snapshot = game->snapshot,
-                     });
+  out_.send(watcher, view_at(static_cast<std::size_t>(find(watched) - games_.begin())));
+}
+
+protocol::WatchView Watching::view_at(std::size_t index) const {
+  return protocol::WatchView{
+      .index = static_cast<std::uint16_t>(index),
+      .count = static_cast<std::uint16_t>(games_.size()),
+      .snapshot = games_[index].snapshot,
+  };
 }
 
 void Watching::send_every_view() {

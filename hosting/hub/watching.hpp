@@ -54,6 +54,8 @@ class Watching {
   void unwatch(PeerId watcher);
   void tell_count(const Game& game);
   void send_view(PeerId watcher);
+  // What the watchers of the game at `index` in the order of games see.
+  protocol::WatchView view_at(std::size_t index) const;
   void send_every_view();
 
   Outbox& out_;
