@@ -8,17 +8,10 @@
 // them, gives the console back from it.
 #pragma once
 
-#include <span>
-
-#include "console/setup.hpp"
+#include "tui/terminal/backend.hpp"
 #include "tui/terminal/console_handle.hpp"
 
 namespace tui::detail {
-
-// The steps of game mode, the input mode first: see leave_steps for the
-// order of the undos. The list is the same on every platform (setup.cpp);
-// each platform's modes.cpp takes and gives back the modes its own way.
-std::span<const ModeStep> game_mode_steps();
 
 // Raw input, and line input, echo and Ctrl+C back (whatever they were
 // before) with the mode the game found otherwise; answers to the start-up

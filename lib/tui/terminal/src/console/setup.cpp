@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,28 @@
 namespace tui::detail {
 namespace {
 
+// One step of game mode and its undo. Plain function pointers over plain
+// data: a handler of fatal signals runs the same undos, so each one writes
+// fixed byte strings and makes only async-signal-safe calls.
+struct ModeStep {
+  IoResult<> (*enter)();
+  IoResult<> (*leave)();
+  // Showing the cursor is the terminal object's job on a normal exit, with
+  // a failure line of its own; every other way out runs it as this step.
+  bool closing_the_terminal_object_undoes = false;
+};
+
+// A step with nothing to do on the way in.
+IoResult<> nothing_to_enter() {
+  return {};
+}
+
+// Whether the terminal object is still open when game mode is left.
+enum class TerminalObject : bool { Open, Closed };
+
+// The steps of game mode, the input mode first: see leave_steps for the
+// order of the undos. The list is the same on every platform; each
+// platform's modes.cpp takes and gives back the modes its own way.
 // The cursor is hidden by every frame, so only its undo does anything.
 constexpr std::array<ModeStep, 3> GAME_MODE{{
     {enable_raw_mode, disable_raw_mode},
@@ -19,12 +42,7 @@ constexpr std::array<ModeStep, 3> GAME_MODE{{
     {enter_alternate_screen, leave_alternate_screen},
 }};
 
-}  // namespace
-
-std::span<const ModeStep> game_mode_steps() {
-  return GAME_MODE;
-}
-
+// Runs the steps in order and stops at the first failure.
 IoResult<> enter_steps(std::span<const ModeStep> steps) {
   for (const ModeStep& step : steps) {
     if (IoResult<> done = step.enter(); !done) {
@@ -34,6 +52,12 @@ IoResult<> enter_steps(std::span<const ModeStep> steps) {
   return {};
 }
 
+// Leaving does not undo only what entering got through: it runs every undo,
+// since each one is harmless where its step never ran and a failed or
+// interrupted set-up cannot be trusted to know how far it got. The undos run
+// in the list's order, not in reverse, because the input mode is what leaves
+// a shell unusable when it is not given back, so it goes first; a failing
+// undo stops the ones after it. Async-signal-safe.
 IoResult<> leave_steps(std::span<const ModeStep> steps, TerminalObject terminal) noexcept {
   for (const ModeStep& step : steps) {
     if (step.closing_the_terminal_object_undoes && terminal == TerminalObject::Closed) {
@@ -46,16 +70,18 @@ IoResult<> leave_steps(std::span<const ModeStep> steps, TerminalObject terminal)
   return {};
 }
 
+}  // namespace
+
 IoResult<> enter_game_mode() {
-  return enter_steps(game_mode_steps());
+  return enter_steps(GAME_MODE);
 }
 
 IoResult<> leave_game_mode() noexcept {
-  return leave_steps(game_mode_steps(), TerminalObject::Open);
+  return leave_steps(GAME_MODE, TerminalObject::Open);
 }
 
 IoResult<> leave_game_mode_after_closing() noexcept {
-  return leave_steps(game_mode_steps(), TerminalObject::Closed);
+  return leave_steps(GAME_MODE, TerminalObject::Closed);
 }
 
 void install_restoring_hook() {

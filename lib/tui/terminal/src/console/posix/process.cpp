@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include "console/game_mode.hpp"
+#include "console/setup.hpp"
 #include "system/io.hpp"
 
 namespace tui::detail {

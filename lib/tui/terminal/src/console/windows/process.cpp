@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "console/game_mode.hpp"
+#include "console/setup.hpp"
 
 namespace tui::detail {
 namespace {
