@@ -1,6 +1,5 @@
 // Process entry and the main task: start-up and shut-down in their fixed
 // order, and the exit status.
-#include <asio/this_coro.hpp>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -22,14 +21,12 @@ asio::awaitable<TaskOutcome> main_task() {
   if (auto installed = report::install(); !installed) {
     co_return TaskOutcome{std::unexpected(std::move(installed.error())), std::nullopt};
   }
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  tui::ConsoleSession console = tui::init();
-  tui::EventSource events = tui::EventSource::open(executor, console);
-  tui::Signals signals(executor, console);
   GameState state;
-  main_loop::RunResult result = co_await main_loop::run(events, state, console, signals);
-  console.restore();
-  co_return TaskOutcome{std::move(result), signals.termination()};
+  co_return co_await program_entry::on_console<void>(
+      program_entry::the_session,
+      [&state](tui::EventSource& events, tui::ConsoleSession& console, tui::Signals& signals) {
+        return main_loop::run(events, state, console, signals);
+      });
 }
 
 }  // namespace

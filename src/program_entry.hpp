@@ -3,8 +3,10 @@
 // and the panic report of an exception that escaped or of std::terminate.
 #pragma once
 
+#include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <asio/this_coro.hpp>
 #include <exception>
 #include <expected>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "exit_status.hpp"
 #include "report/render.hpp"
 #include "report/report.hpp"
+#include "tui/terminal/console_session.hpp"
+#include "tui/terminal/event_source.hpp"
 #include "tui/terminal/signals.hpp"
 
 namespace program_entry {
@@ -33,6 +37,27 @@ struct TaskOutcome {
   std::optional<int> termination;
 };
 #pragma GCC diagnostic pop
+
+// Takes the console over, runs `body(events, console, signals)` to its end,
+// and gives the console back, in that order, one way for every program. The
+// event source and the signals report to `owner_of(console)`: the console
+// session itself, or an owner that stands in front of it.
+template <class Value, class OwnerOf, class Body>
+asio::awaitable<TaskOutcome<Value>> on_console(OwnerOf owner_of, Body body) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  tui::ConsoleSession console = tui::init();
+  decltype(auto) owner = owner_of(console);
+  tui::EventSource events = tui::EventSource::open(executor, owner);
+  tui::Signals signals(executor, owner);
+  std::expected<Value, report::Report> result = co_await body(events, console, signals);
+  console.restore();
+  co_return TaskOutcome<Value>{std::move(result), signals.termination()};
+}
+
+// The console session as its own owner.
+inline tui::ConsoleSession& the_session(tui::ConsoleSession& console) {
+  return console;
+}
 
 // The runtime: one Asio reactor, run on the main thread. A failure to make
 // it is a panic with "Failed building the Runtime: " and the cause.

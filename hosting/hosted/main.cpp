@@ -1,7 +1,6 @@
 // rallix-hosted: the hosted build of the game that each SSH session runs,
 // as `play` (the game against the computer, which others may watch),
 // `versus` (one side of a match between two people) or `watch`.
-#include <asio/this_coro.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -29,29 +28,22 @@ using hosted::SessionResult;
 using TaskOutcome = program_entry::TaskOutcome<Ending>;
 
 asio::awaitable<TaskOutcome> play_on_console(const hosted::Options& options) {
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  tui::ConsoleSession console = tui::init();
-  tui::EventSource events = tui::EventSource::open(executor, console);
-  tui::Signals signals(executor, console);
-  SessionResult result =
-      co_await hosted::play(events, console, signals, *options.idle, options.hub_path);
-  console.restore();
-  co_return TaskOutcome{std::move(result), signals.termination()};
+  co_return co_await program_entry::on_console<Ending>(
+      program_entry::the_session,
+      [&options](tui::EventSource& events, tui::ConsoleSession& console, tui::Signals& signals) {
+        return hosted::play(events, console, signals, *options.idle, options.hub_path);
+      });
 }
 
 asio::awaitable<TaskOutcome> show_views_on_console(const hosted::Options& options,
                                                    hosted::HubLink link) {
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  tui::ConsoleSession console = tui::init();
-  hosted::ShellLessOwner owner(console);
-  tui::EventSource events = tui::EventSource::open(executor, owner);
-  tui::Signals signals(executor, owner);
   hosted::ViewScreen screen(options.mode == hosted::Mode::Versus ? hosted::ViewRole::Versus
                                                                  : hosted::ViewRole::Watch);
-  SessionResult result =
-      co_await hosted::show_views(events, console, signals, link, screen, options.idle);
-  console.restore();
-  co_return TaskOutcome{std::move(result), signals.termination()};
+  co_return co_await program_entry::on_console<Ending>(
+      [](tui::ConsoleSession& console) { return hosted::ShellLessOwner(console); },
+      [&](tui::EventSource& events, tui::ConsoleSession& console, tui::Signals& signals) {
+        return hosted::show_views(events, console, signals, link, screen, options.idle);
+      });
 }
 
 asio::awaitable<TaskOutcome> main_task(const hosted::Options& options) {
