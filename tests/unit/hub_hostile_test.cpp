@@ -149,8 +149,8 @@ TEST_F(Hostile, ManySessionsThatNeverReadDelayNoOne) {
     frozen.reading = false;
   }
   const std::size_t had = left->all<MatchView>().size();
-  serve_for(1s);
-  EXPECT_GE(left->all<MatchView>().size() - had, 18u) << "a view every tick";
+  ASSERT_TRUE(serve_until([&] { return left->all<MatchView>().size() - had >= 18; }))
+      << "a view every tick";
   EXPECT_EQ(left->last<MatchView>().watchers, 300);
   expect_served(*left, *right);
 }
