@@ -1028,10 +1028,9 @@ TEST_F(Hosted, RestartsTheMatchServerAfterKill9) {
   ASSERT_EQ(before.size(), 1u);
   const auto killed = Clock::now();
   ::kill(before.front(), SIGKILL);
-  const pid_t again = wait_for_new_process([] { return hubs(); }, before, 5s);
-  ASSERT_GT(again, 0) << server().log();
-  ASSERT_TRUE(
-      wait_until([] { return mode_of(server().hub_socket()).mode == (S_IFSOCK | 0660); }, 5s, 5ms));
+  // The killed server's socket file stays behind: only a connection tells
+  // that a new one listens.
+  ASSERT_TRUE(testing_support::match_server_back(before.front(), server())) << server().log();
   std::cout << "[ figure   ] the match server listened again "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count()
             << " ms after kill -9\n";
