@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -1068,18 +1069,33 @@ TEST(ServerLife, StopsTheSessionsFirstAndTheMatchServerLast) {
     const std::optional<testing_support::ProcessStat> stat = testing_support::process_stat(pid);
     return !stat || stat->state == 'Z';
   };
+  // When each process was first seen gone, one time for each look: those
+  // that end between two looks are seen gone together. The match server
+  // is looked at first, so that a process seen running in the look that
+  // finds it gone did outlive it.
+  std::map<pid_t, Clock::time_point> gone_at;
+  std::vector<pid_t> watched{hub.front()};
+  watched.insert(watched.end(), before_hub.begin(), before_hub.end());
   ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
-  bool all_gone_while_hub_ran = false;
   const bool ended = wait_until(
       [&] {
-        const bool hub_runs = !gone(hub.front());
-        all_gone_while_hub_ran =
-            all_gone_while_hub_ran || (hub_runs && std::ranges::all_of(before_hub, gone));
-        return !hub_runs;
+        const Clock::time_point now = Clock::now();
+        for (const pid_t pid : watched) {
+          if (!gone_at.contains(pid) && gone(pid)) {
+            gone_at.emplace(pid, now);
+          }
+        }
+        return gone_at.contains(hub.front());
       },
       15s, 1ms);
   EXPECT_TRUE(ended) << "the match server still runs";
-  EXPECT_TRUE(all_gone_while_hub_ran) << "the match server ended before the sessions and sshd";
+  const auto hub_gone = gone_at.find(hub.front());
+  const bool hub_last =
+      hub_gone != gone_at.end() && std::ranges::all_of(before_hub, [&](pid_t pid) {
+        const auto pid_gone = gone_at.find(pid);
+        return pid_gone != gone_at.end() && pid_gone->second <= hub_gone->second;
+      });
+  EXPECT_TRUE(hub_last) << "the match server ended before the sessions and sshd";
   const std::optional<int> stopped = host.stop();
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(WIFEXITED(*stopped) && WEXITSTATUS(*stopped) == 0) << host.log();
