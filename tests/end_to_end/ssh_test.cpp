@@ -6,14 +6,12 @@
 // the others (window sizes, dead and frozen clients, the caps, the time and
 // idle limits), and how the accounts and the match server are made, kept
 // running and stopped. It makes accounts and runs sshd: root only.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +39,6 @@
 #include "support/ssh_server.hpp"
 #include "support/ssh_suite.hpp"
 #include "support/temp_dir.hpp"
-#include "support/tmux_session.hpp"
 #include "support/wait_until.hpp"
 
 namespace {
@@ -57,13 +54,10 @@ using testing_support::last_console_state;
 using testing_support::process_command_line;
 using testing_support::process_environment;
 using testing_support::process_status;
-using testing_support::processes_named;
-using testing_support::PtyProcess;
 using testing_support::read_file;
 using testing_support::Role;
 using testing_support::role_name;
 using testing_support::run_command;
-using testing_support::screen_rows;
 using testing_support::ServerSettings;
 using testing_support::shell_quote;
 using testing_support::ssh_client_options;
@@ -74,7 +68,6 @@ using testing_support::SshServer;
 using testing_support::TempDir;
 using testing_support::TerminalSize;
 using testing_support::wait_for_new_process;
-using testing_support::wait_for_screen_text;
 using testing_support::wait_process_gone;
 using testing_support::wait_until;
 

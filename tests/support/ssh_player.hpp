@@ -74,11 +74,10 @@ class SshPlayer {
                        const std::function<void(const VtScreen&)>& each);
 
   // The top left cell of the first paddle drawn in `colour` (green is
-  // one's own, red the other side's), {-1, -1} when none shows; its top
-  // row alone; and the ball's row likewise.
+  // one's own, red the other side's), {-1, -1} when none shows; and its
+  // top row alone.
   tui::Position paddle(tui::Color colour);
   int paddle_top(tui::Color colour) { return paddle(colour).y; }
-  int ball_row() { return paddle_top(tui::Color::Yellow); }
 
   bool type(std::string_view keys) { return client_.write(keys); }
   void resize(TerminalSize size);
