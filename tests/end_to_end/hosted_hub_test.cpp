@@ -29,6 +29,7 @@
 #include "case_name.hpp"
 #include "hub_codec.hpp"
 #include "support/descriptors.hpp"
+#include "support/frame_end.hpp"
 #include "support/game_pane.hpp"
 #include "support/pty_process.hpp"
 #include "support/read_file.hpp"
@@ -41,6 +42,7 @@ namespace {
 
 using case_printing::PrintTo;
 using testing_support::expect_terminal_given_back;
+using testing_support::frames_in;
 using testing_support::PtyProcess;
 using testing_support::read_file;
 using testing_support::TempDir;
@@ -467,16 +469,6 @@ TEST_F(HostedHubWatching, NoGamesThenTheFirstGameAsItsPlayerSeesIt) {
   expect_left(*watcher);
 }
 
-int count_frames(std::string_view output) {
-  constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";  // the end of every frame
-  int n = 0;
-  for (auto at = output.find(HIDE_CURSOR); at != std::string_view::npos;
-       at = output.find(HIDE_CURSOR, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // Linked to a server but watched by nobody, a play game draws the game's
 // own frames, byte for byte: with no key pressed each follows from the
 // ticks alone, so whatever both have written by then is the same.
@@ -484,8 +476,7 @@ TEST_F(HostedHubWatching, AnUnwatchedGameDrawsTheGamesOwnFrames) {
   const std::unique_ptr<Session> local = start("local", {RALLIX_BINARY});
   const std::unique_ptr<Session> player = start("player", play_command());
   for (Session* program : {local.get(), player.get()}) {
-    ASSERT_TRUE(
-        program->wait_until([](const Session& s) { return count_frames(s.output()) >= 40; }));
+    ASSERT_TRUE(program->wait_until([](const Session& s) { return frames_in(s.output()) >= 40; }));
   }
   const std::size_t common = std::min(local->output().size(), player->output().size());
   EXPECT_EQ(player->output().substr(0, common), local->output().substr(0, common));

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_end.hpp"
 #include "pty_process.hpp"
 #include "ssh_server.hpp"
 #include "tui/screen/style.hpp"
@@ -30,11 +31,6 @@ std::vector<pid_t> match_servers(const SshServer& host);
 // What a session of the role shows first, on its own: a play game's title,
 // a versus player waiting for an opponent, a watcher with no game to watch.
 const std::string& first_text(Role role);
-
-// The last bytes of every frame: the draw cycle hides the cursor once the
-// frame's cells are written.
-inline constexpr std::string_view FRAME_END = "\x1b[?25l";
-std::size_t frames_in(std::string_view output);
 
 class SshPlayer {
  public:
