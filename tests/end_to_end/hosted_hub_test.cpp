@@ -518,12 +518,20 @@ TEST_F(HostedHubWatching, SwitchesBetweenGamesInTheOrderTheyStarted) {
     const char* title;
     std::size_t watched;
   };
+  // The game left loses its count before the next step: a title that
+  // showed the watcher on an earlier visit cannot pass for a later one.
+  const auto unwatched = [](const Session& s) {
+    return s.rows().front().find("watching") == std::string::npos;
+  };
+  std::size_t left_behind = 0;
   for (const Step& step : {Step{"\x1b[C", "| game 2 of 3", 1}, Step{"l", "| game 3 of 3", 2},
                            Step{"l", "| game 1 of 3", 0}, Step{"h", "| game 3 of 3", 2},
                            Step{"\x1b[D", "| game 2 of 3", 1}}) {
     ASSERT_TRUE(watcher->type(step.keys));
     ASSERT_TRUE(watcher->wait_for(step.title)) << step.title;
+    EXPECT_TRUE(players[left_behind]->wait_until(unwatched)) << "the game left for " << step.title;
     EXPECT_TRUE(players[step.watched]->wait_for("| 1 watching")) << step.title;
+    left_behind = step.watched;
   }
   expect_left(*players[1]);
   EXPECT_TRUE(watcher->wait_for("| game 2 of 2")) << "moved on to the next game";
