@@ -52,7 +52,6 @@ class Session {
 
   const std::vector<protocol::Message>& inbox() const { return inbox_; }
   bool closed() const { return closed_; }
-  int fd() const { return fd_; }
   bool reading = true;
   // How far the test has looked through the messages of each type.
   std::array<std::size_t, std::variant_size_v<protocol::Message>> looked_at{};

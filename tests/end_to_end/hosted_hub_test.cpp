@@ -29,6 +29,7 @@
 #include "case_name.hpp"
 #include "hub_codec.hpp"
 #include "support/descriptors.hpp"
+#include "support/frame_end.hpp"
 #include "support/game_pane.hpp"
 #include "support/pty_process.hpp"
 #include "support/read_file.hpp"
@@ -41,6 +42,7 @@ namespace {
 
 using case_printing::PrintTo;
 using testing_support::expect_terminal_given_back;
+using testing_support::frames_in;
 using testing_support::PtyProcess;
 using testing_support::read_file;
 using testing_support::TempDir;
@@ -467,16 +469,6 @@ TEST_F(HostedHubWatching, NoGamesThenTheFirstGameAsItsPlayerSeesIt) {
   expect_left(*watcher);
 }
 
-int count_frames(std::string_view output) {
-  constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";  // the end of every frame
-  int n = 0;
-  for (auto at = output.find(HIDE_CURSOR); at != std::string_view::npos;
-       at = output.find(HIDE_CURSOR, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // Linked to a server but watched by nobody, a play game draws the game's
 // own frames, byte for byte: with no key pressed each follows from the
 // ticks alone, so whatever both have written by then is the same.
@@ -484,8 +476,7 @@ TEST_F(HostedHubWatching, AnUnwatchedGameDrawsTheGamesOwnFrames) {
   const std::unique_ptr<Session> local = start("local", {RALLIX_BINARY});
   const std::unique_ptr<Session> player = start("player", play_command());
   for (Session* program : {local.get(), player.get()}) {
-    ASSERT_TRUE(
-        program->wait_until([](const Session& s) { return count_frames(s.output()) >= 40; }));
+    ASSERT_TRUE(program->wait_until([](const Session& s) { return frames_in(s.output()) >= 40; }));
   }
   const std::size_t common = std::min(local->output().size(), player->output().size());
   EXPECT_EQ(player->output().substr(0, common), local->output().substr(0, common));
@@ -549,12 +540,20 @@ TEST_F(HostedHubWatching, SwitchesBetweenGamesInTheOrderTheyStarted) {
     const char* title;
     std::size_t watched;
   };
+  // The game left loses its count before the next step: a title that
+  // showed the watcher on an earlier visit cannot pass for a later one.
+  const auto unwatched = [](const Session& s) {
+    return s.rows().front().find("watching") == std::string::npos;
+  };
+  std::size_t left_behind = 0;
   for (const Step& step : {Step{"\x1b[C", "| game 2 of 3", 1}, Step{"l", "| game 3 of 3", 2},
                            Step{"l", "| game 1 of 3", 0}, Step{"h", "| game 3 of 3", 2},
                            Step{"\x1b[D", "| game 2 of 3", 1}}) {
     ASSERT_TRUE(watcher->type(step.keys));
     ASSERT_TRUE(watcher->wait_for(step.title)) << step.title;
+    EXPECT_TRUE(players[left_behind]->wait_until(unwatched)) << "the game left for " << step.title;
     EXPECT_TRUE(players[step.watched]->wait_for("| 1 watching")) << step.title;
+    left_behind = step.watched;
   }
   expect_left(*players[1]);
   EXPECT_TRUE(watcher->wait_for("| game 2 of 2")) << "moved on to the next game";

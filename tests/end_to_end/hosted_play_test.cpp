@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_name.hpp"
+#include "support/frame_end.hpp"
 #include "support/game_pane.hpp"
 #include "support/paddle_row.hpp"
 #include "support/pty_process.hpp"
@@ -18,6 +19,8 @@ namespace {
 
 using testing_support::expect_quits_cleanly;
 using testing_support::expect_terminal_given_back;
+using testing_support::FRAME_END;
+using testing_support::frames_in;
 using testing_support::PtyProcess;
 using testing_support::read_file;
 using testing_support::screen_rows;
@@ -32,7 +35,6 @@ const std::string GAME = RALLIX_BINARY;
 const std::string HOSTED = RALLIX_HOSTED_BINARY;
 constexpr TerminalSize SIZE{80, 24};
 constexpr std::string_view TITLE = "┌Rallix | 0 - 0";
-constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";  // the end of every frame
 
 std::vector<std::string> play(const std::string& idle_minutes,
                               const std::vector<std::string>& more = {}) {
@@ -41,18 +43,9 @@ std::vector<std::string> play(const std::string& idle_minutes,
   return argv;
 }
 
-int count_frames(std::string_view output) {
-  int n = 0;
-  for (auto at = output.find(HIDE_CURSOR); at != std::string_view::npos;
-       at = output.find(HIDE_CURSOR, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
-bool wait_for_frames(PtyProcess& program, int frames) {
+bool wait_for_frames(PtyProcess& program, std::size_t frames) {
   return program.wait_for_output(
-      [frames](std::string_view output) { return count_frames(output) >= frames; }, 0, 20s);
+      [frames](std::string_view output) { return frames_in(output) >= frames; }, 0, 20s);
 }
 
 std::string prefix(std::string_view output, std::size_t size) {
@@ -117,7 +110,7 @@ TEST(HostedPlay, KeysMoveThePaddleAsInTheGame) {
         [](std::string_view since) {
           const std::size_t title = since.find("Rallix | ");
           return title != std::string_view::npos &&
-                 since.find(HIDE_CURSOR, title) != std::string_view::npos;
+                 since.find(FRAME_END, title) != std::string_view::npos;
         },
         paused, 10s));
     rows.push_back(testing_support::paddle_top_row(screen_rows(program->output(), SIZE)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "case_name.hpp"
+#include "support/frame_end.hpp"
 #include "support/game_pane.hpp"
 #include "support/process_probe.hpp"
 #include "support/pty_process.hpp"
@@ -22,6 +23,8 @@ using testing_support::expect_quits_cleanly;
 using testing_support::expect_screen_left_blank;
 using testing_support::expect_terminal_given_back;
 using testing_support::expect_terminal_taken;
+using testing_support::FRAME_END;
+using testing_support::frames_in;
 using testing_support::Launch;
 using testing_support::process_stat;
 using testing_support::PtyProcess;
@@ -36,17 +39,7 @@ using namespace std::chrono_literals;
 const std::string binary = RALLIX_BINARY;
 constexpr TerminalSize SIZE{80, 24};
 constexpr std::string_view TITLE = "┌Rallix | 0 - 0";
-constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";  // the end of every frame
 constexpr int TICKS_IN_HALF_A_SECOND = 10;
-
-int count_frames(std::string_view output) {
-  int n = 0;
-  for (auto at = output.find(HIDE_CURSOR); at != std::string_view::npos;
-       at = output.find(HIDE_CURSOR, at + 1)) {
-    ++n;
-  }
-  return n;
-}
 
 // The border all round and the title; the score may have moved meanwhile.
 bool shows_whole_frame(const std::vector<std::string>& rows) {
@@ -121,7 +114,7 @@ bool start_playing(PtyProcess& game, bool keyboard_protocol) {
   }
   // and a frame after it, so that the frames end before the way out
   const std::size_t pushed = game.output_since(before).find(PUSH_KEYBOARD_FLAGS);
-  return game.wait_for_text(HIDE_CURSOR, before + pushed);
+  return game.wait_for_text(FRAME_END, before + pushed);
 }
 
 // What every way out writes after the last frame, and in this order: the
@@ -166,9 +159,9 @@ TEST_P(WayOut, GivesTheSameBytesBackInTheSameOrder) {
     ASSERT_TRUE(game.wait_exit()) << "still running";
   }
   const std::string_view output = game.output();
-  const std::size_t last_frame = output.rfind(HIDE_CURSOR);
+  const std::size_t last_frame = output.rfind(FRAME_END);
   ASSERT_NE(last_frame, std::string_view::npos);
-  EXPECT_EQ(output.substr(last_frame + HIDE_CURSOR.size()), given_back(way.keyboard_protocol));
+  EXPECT_EQ(output.substr(last_frame + FRAME_END.size()), given_back(way.keyboard_protocol));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,9 +306,9 @@ TEST_P(StoppedForASecond, PlaysNoneOfTheMissedTicksOnceContinued) {
   ASSERT_EQ(::kill(game.pid(), SIGCONT), 0);
   game.drain_for(500ms);
   // One frame redraws the whole screen, then each tick draws one.
-  const int ticks = count_frames(game.output_since(before_continue)) - 1;
+  const int ticks = static_cast<int>(frames_in(game.output_since(before_continue))) - 1;
   EXPECT_LE(ticks, TICKS_IN_HALF_A_SECOND + 1) << "ticks drawn in the 0.5 s after the continue";
-  EXPECT_TRUE(game.wait_for_text(HIDE_CURSOR, game.output_bytes())) << "the game no longer plays";
+  EXPECT_TRUE(game.wait_for_text(FRAME_END, game.output_bytes())) << "the game no longer plays";
 
   expect_quits_cleanly(game, dir.path("stderr"));
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "case_name.hpp"
+#include "support/frame_end.hpp"
 #include "support/game_pane.hpp"
 #include "support/pty_process.hpp"
 #include "support/read_file.hpp"
@@ -26,6 +27,7 @@ using testing_support::ConsoleView;
 using testing_support::expect_quits_cleanly;
 using testing_support::expect_screen_left_blank;
 using testing_support::expect_terminal_given_back;
+using testing_support::FRAME_END;
 using testing_support::PtyProcess;
 using testing_support::read_file;
 using testing_support::shows_old_text;
@@ -39,7 +41,6 @@ using Clock = std::chrono::steady_clock;
 const std::string binary = RALLIX_BINARY;
 constexpr TerminalSize SIZE{80, 24};
 constexpr std::string_view TITLE = "┌Rallix | 0 - 0";
-constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";  // the end of every frame
 
 // What the game asks at start: the keyboard protocol's flags, then the
 // device attributes. A terminal that speaks the protocol answers both, in
@@ -140,7 +141,7 @@ TEST(OldText, IsErasedBeforeTheFirstFrameAndTheGameBeforeTheShellComesBack) {
   const TempDir dir;
   PtyProcess game(binary, SIZE, {.stderr_path = dir.path("stderr")});
   ASSERT_TRUE(wait_for_screen_text(game, SIZE, TITLE));
-  ASSERT_TRUE(game.wait_for_text(HIDE_CURSOR));
+  ASSERT_TRUE(game.wait_for_text(FRAME_END));
   const ConsoleView first = view_over_old_text(game.output(), SIZE);
   EXPECT_FALSE(shows_old_text(first)) << testing::PrintToString(first.rows);
 

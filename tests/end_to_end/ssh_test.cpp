@@ -6,14 +6,12 @@
 // the others (window sizes, dead and frozen clients, the caps, the time and
 // idle limits), and how the accounts and the match server are made, kept
 // running and stopped. It makes accounts and runs sshd: root only.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -40,7 +39,6 @@
 #include "support/ssh_server.hpp"
 #include "support/ssh_suite.hpp"
 #include "support/temp_dir.hpp"
-#include "support/tmux_session.hpp"
 #include "support/wait_until.hpp"
 
 namespace {
@@ -56,13 +54,10 @@ using testing_support::last_console_state;
 using testing_support::process_command_line;
 using testing_support::process_environment;
 using testing_support::process_status;
-using testing_support::processes_named;
-using testing_support::PtyProcess;
 using testing_support::read_file;
 using testing_support::Role;
 using testing_support::role_name;
 using testing_support::run_command;
-using testing_support::screen_rows;
 using testing_support::ServerSettings;
 using testing_support::shell_quote;
 using testing_support::ssh_client_options;
@@ -73,7 +68,6 @@ using testing_support::SshServer;
 using testing_support::TempDir;
 using testing_support::TerminalSize;
 using testing_support::wait_for_new_process;
-using testing_support::wait_for_screen_text;
 using testing_support::wait_process_gone;
 using testing_support::wait_until;
 
@@ -1028,10 +1022,9 @@ TEST_F(Hosted, RestartsTheMatchServerAfterKill9) {
   ASSERT_EQ(before.size(), 1u);
   const auto killed = Clock::now();
   ::kill(before.front(), SIGKILL);
-  const pid_t again = wait_for_new_process([] { return hubs(); }, before, 5s);
-  ASSERT_GT(again, 0) << server().log();
-  ASSERT_TRUE(
-      wait_until([] { return mode_of(server().hub_socket()).mode == (S_IFSOCK | 0660); }, 5s, 5ms));
+  // The killed server's socket file stays behind: only a connection tells
+  // that a new one listens.
+  ASSERT_TRUE(testing_support::match_server_back(before.front(), server())) << server().log();
   std::cout << "[ figure   ] the match server listened again "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count()
             << " ms after kill -9\n";
@@ -1069,18 +1062,33 @@ TEST(ServerLife, StopsTheSessionsFirstAndTheMatchServerLast) {
     const std::optional<testing_support::ProcessStat> stat = testing_support::process_stat(pid);
     return !stat || stat->state == 'Z';
   };
+  // When each process was first seen gone, one time for each look: those
+  // that end between two looks are seen gone together. The match server
+  // is looked at first, so that a process seen running in the look that
+  // finds it gone did outlive it.
+  std::map<pid_t, Clock::time_point> gone_at;
+  std::vector<pid_t> watched{hub.front()};
+  watched.insert(watched.end(), before_hub.begin(), before_hub.end());
   ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
-  bool all_gone_while_hub_ran = false;
   const bool ended = wait_until(
       [&] {
-        const bool hub_runs = !gone(hub.front());
-        all_gone_while_hub_ran =
-            all_gone_while_hub_ran || (hub_runs && std::ranges::all_of(before_hub, gone));
-        return !hub_runs;
+        const Clock::time_point now = Clock::now();
+        for (const pid_t pid : watched) {
+          if (!gone_at.contains(pid) && gone(pid)) {
+            gone_at.emplace(pid, now);
+          }
+        }
+        return gone_at.contains(hub.front());
       },
       15s, 1ms);
   EXPECT_TRUE(ended) << "the match server still runs";
-  EXPECT_TRUE(all_gone_while_hub_ran) << "the match server ended before the sessions and sshd";
+  const auto hub_gone = gone_at.find(hub.front());
+  const bool hub_last =
+      hub_gone != gone_at.end() && std::ranges::all_of(before_hub, [&](pid_t pid) {
+        const auto pid_gone = gone_at.find(pid);
+        return pid_gone != gone_at.end() && pid_gone->second <= hub_gone->second;
+      });
+  EXPECT_TRUE(hub_last) << "the match server ended before the sessions and sshd";
   const std::optional<int> stopped = host.stop();
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(WIFEXITED(*stopped) && WEXITSTATUS(*stopped) == 0) << host.log();

@@ -181,17 +181,30 @@ TEST_F(Watching, GoesFromGameToGameInTheOrderTheyStartAndEnd) {
   ASSERT_TRUE(third->sees_game());
   EXPECT_TRUE(watcher->waits_for(game_of(1, 3))) << "it stays on its game";
 
+  // The players of each game; the watcher starts on the first.
+  const std::vector<SshPlayer*> game_1{first.get()};
+  const std::vector<SshPlayer*> game_2{second.left.get(), second.right.get()};
+  const std::vector<SshPlayer*> game_3{third.get()};
   struct Step {
     const char* keys;
     int index;
-    SshPlayer& watched;
+    const std::vector<SshPlayer*>& players;
   };
-  for (const Step& step :
-       {Step{"\x1b[C", 2, *second.left}, Step{"l", 3, *third}, Step{"l", 1, *first},
-        Step{"h", 3, *third}, Step{"\x1b[D", 2, *second.right}}) {
+  // The game left loses its count before the next step: a title that
+  // showed the watcher on an earlier visit cannot pass for a later one.
+  const std::vector<SshPlayer*>* left_behind = &game_1;
+  for (const Step& step : {Step{"\x1b[C", 2, game_2}, Step{"l", 3, game_3}, Step{"l", 1, game_1},
+                           Step{"h", 3, game_3}, Step{"\x1b[D", 2, game_2}}) {
     ASSERT_TRUE(watcher->type(step.keys));
     ASSERT_TRUE(watcher->waits_for(game_of(step.index, 3))) << step.keys;
-    EXPECT_TRUE(step.watched.waits_for(watching(1))) << "game " << step.index;
+    for (SshPlayer* player : *left_behind) {
+      EXPECT_TRUE(player->wait_until([](SshPlayer& p) { return !watched(p); }))
+          << "the game left for game " << step.index;
+    }
+    for (SshPlayer* player : step.players) {
+      EXPECT_TRUE(player->waits_for(watching(1))) << "game " << step.index;
+    }
+    left_behind = &step.players;
   }
 
   // The match ends: its watcher moves on to the next game.

@@ -82,6 +82,9 @@ std::expected<UniqueFd, int> connect_as(const std::string& account,
     std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
     ::_exit(::sendmsg(theirs.get(), &message, 0) == 1 ? 0 : 254);
   }
+  if (child < 0) {
+    return std::unexpected(errno);
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

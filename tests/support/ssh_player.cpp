@@ -35,15 +35,6 @@ const std::string& first_text(Role role) {
   return role == Role::Play ? title : role == Role::Versus ? waiting : no_games;
 }
 
-std::size_t frames_in(std::string_view output) {
-  std::size_t count = 0;
-  for (std::size_t at = output.find(FRAME_END); at != std::string_view::npos;
-       at = output.find(FRAME_END, at + FRAME_END.size())) {
-    ++count;
-  }
-  return count;
-}
-
 SshPlayer::SshPlayer(const std::vector<std::string>& command, TerminalSize size,
                      const SshServer& host, Role role)
     : size_(size),

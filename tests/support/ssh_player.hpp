@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_end.hpp"
 #include "pty_process.hpp"
 #include "ssh_server.hpp"
 #include "tui/screen/style.hpp"
@@ -30,11 +31,6 @@ std::vector<pid_t> match_servers(const SshServer& host);
 // What a session of the role shows first, on its own: a play game's title,
 // a versus player waiting for an opponent, a watcher with no game to watch.
 const std::string& first_text(Role role);
-
-// The last bytes of every frame: the draw cycle hides the cursor once the
-// frame's cells are written.
-inline constexpr std::string_view FRAME_END = "\x1b[?25l";
-std::size_t frames_in(std::string_view output);
 
 class SshPlayer {
  public:
@@ -74,11 +70,10 @@ class SshPlayer {
                        const std::function<void(const VtScreen&)>& each);
 
   // The top left cell of the first paddle drawn in `colour` (green is
-  // one's own, red the other side's), {-1, -1} when none shows; its top
-  // row alone; and the ball's row likewise.
+  // one's own, red the other side's), {-1, -1} when none shows; and its
+  // top row alone.
   tui::Position paddle(tui::Color colour);
   int paddle_top(tui::Color colour) { return paddle(colour).y; }
-  int ball_row() { return paddle_top(tui::Color::Yellow); }
 
   bool type(std::string_view keys) { return client_.write(keys); }
   void resize(TerminalSize size);

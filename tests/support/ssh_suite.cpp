@@ -13,7 +13,6 @@ namespace testing_support {
 namespace {
 
 std::unique_ptr<SshServer> shared;
-const ServerSettings* shared_settings = nullptr;
 
 }  // namespace
 
@@ -30,7 +29,6 @@ bool anything_runs(const SshServer& host) {
 
 void SharedServer::SetUp() {
   shared = std::make_unique<SshServer>(account_name(use_));
-  shared_settings = &settings_;
   shared->start(settings_);
 }
 
@@ -40,10 +38,6 @@ void SharedServer::TearDown() {
 
 SshServer& SharedServer::get() {
   return *shared;
-}
-
-const ServerSettings& SharedServer::settings() {
-  return *shared_settings;
 }
 
 void OnSharedServer::SetUp() {

@@ -33,7 +33,6 @@ class SharedServer : public testing::Environment {
   void TearDown() override;
 
   static SshServer& get();
-  static const ServerSettings& settings();
 
  private:
   const char* use_;

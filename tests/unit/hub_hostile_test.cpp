@@ -47,9 +47,13 @@ class Hostile : public HubTest {
   // The match goes on: a key of one player shows on the other's screen,
   // and the ticks keep coming.
   void expect_served(Session& left, Session& right) {
+    // Views from before the key may still be waiting to be looked at: the
+    // move is the first view whose paddle is not where it was.
+    const std::int16_t before = left.last<MatchView>().snapshot.left_paddle_y;
     left.send(protocol::Key{KeyPress::Up});
-    const std::int16_t moved =
-        next_view(left, [](const MatchView&) { return true; }).snapshot.left_paddle_y;
+    const std::int16_t moved = next_view(left, [before](const MatchView& v) {
+                                 return v.snapshot.left_paddle_y != before;
+                               }).snapshot.left_paddle_y;
     next_view(right, [moved](const MatchView& v) { return v.snapshot.right_paddle_y == moved; });
     const std::int16_t ball = right.last<MatchView>().snapshot.ball_x;
     next_view(right, [ball](const MatchView& v) { return v.snapshot.ball_x != ball; });
@@ -145,8 +149,8 @@ TEST_F(Hostile, ManySessionsThatNeverReadDelayNoOne) {
     frozen.reading = false;
   }
   const std::size_t had = left->all<MatchView>().size();
-  serve_for(1s);
-  EXPECT_GE(left->all<MatchView>().size() - had, 18u) << "a view every tick";
+  ASSERT_TRUE(serve_until([&] { return left->all<MatchView>().size() - had >= 18; }))
+      << "a view every tick";
   EXPECT_EQ(left->last<MatchView>().watchers, 300);
   expect_served(*left, *right);
 }

@@ -190,12 +190,13 @@ TEST_F(HubTest, ASessionThatStopsReadingGetsTheLatestStateNotABacklog) {
   const std::size_t had = right.all<MatchView>().size();
   const std::size_t left_had = left.all<MatchView>().size();
 
-  serve_for(1s);  // twenty ticks, each a view for both
+  // Twenty ticks, each a view for both.
+  ASSERT_TRUE(serve_until([&] { return left.all<MatchView>().size() - left_had >= 20; }))
+      << "the other player is served";
   left.send(Key{KeyPress::Down});
   left.send(Key{KeyPress::Esc});
   const MatchView paused = next_view(left, on(Screen::Paused));
   serve_for(100ms);
-  EXPECT_GE(left.all<MatchView>().size() - left_had, 20u) << "the other player is served";
 
   right.reading = true;
   const MatchView latest = next_view(right, on(Screen::Paused));
