@@ -2,11 +2,13 @@
 // what must hold for any of them: a packet it accepts encodes back to the
 // same bytes, every value of an accepted message is within its bounds, and
 // a refusal gives the reason that fits the packet.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <utility>
 #include <variant>
 
 #include "hub_codec.hpp"
@@ -57,13 +59,37 @@ struct Checker {
   void operator()(const NoGames&) const {}
 };
 
+// The size of each message type's packet by its type byte; 0 for a byte
+// that names no message. Read off the encoder, one message of each type.
+std::array<std::size_t, 256> packet_sizes() {
+  std::array<std::size_t, 256> sizes{};
+  [&sizes]<std::size_t... Type>(std::index_sequence<Type...>) {
+    const auto note = [&sizes](const Packet& packet) { sizes[packet.bytes[0]] = packet.size; };
+    (note(encode(Message(std::in_place_index<Type>))), ...);
+  }
+  (std::make_index_sequence<std::variant_size_v<Message>>{});
+  return sizes;
+}
+
+DecodeError expected_refusal(std::span<const std::uint8_t> packet) {
+  static const std::array<std::size_t, 256> sizes = packet_sizes();
+  if (packet.empty()) {
+    return DecodeError::Empty;
+  }
+  const std::size_t size = sizes[packet[0]];
+  if (size == 0) {
+    return DecodeError::UnknownType;
+  }
+  return size == packet.size() ? DecodeError::OutOfRange : DecodeError::WrongSize;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> packet(data, size);
   const Decoded decoded = decode(packet);
   if (const auto* error = std::get_if<DecodeError>(&decoded)) {
-    require((*error == DecodeError::Empty) == packet.empty(), "empty exactly when empty");
+    require(*error == expected_refusal(packet), "the reason that fits the packet");
     return 0;
   }
   require(size <= MAX_PACKET, "nothing past the size bound");
