@@ -11,12 +11,10 @@
 
 #include "command_line.hpp"
 #include "descriptor_limit.hpp"
+#include "exit_status.hpp"
 #include "server.hpp"
 
 namespace {
-
-constexpr int FAILED = 1;
-constexpr int USAGE_ERROR = 2;
 
 int fail(const std::string& why, int status) {
   std::fprintf(stderr, "rallix-hub: %s\n", why.c_str());
@@ -25,7 +23,7 @@ int fail(const std::string& why, int status) {
 
 int serve(const hub::CommandLine& line) {
   if (auto fits = hub::fit_descriptor_limit(line.server.max_connections); !fits) {
-    return fail(fits.error(), FAILED);
+    return fail(fits.error(), EXIT_ERROR);
   }
   // A session that goes away mid-send is a failed send, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
@@ -34,7 +32,7 @@ int serve(const hub::CommandLine& line) {
     std::fprintf(stderr, "rallix-hub: %s\n", text.c_str());
   });
   if (auto listening = server.listen(line.socket_path); !listening) {
-    return fail(listening.error(), FAILED);
+    return fail(listening.error(), EXIT_ERROR);
   }
   asio::signal_set signals(io, SIGTERM, SIGINT);
   signals.async_wait([&server](std::error_code error, int) {
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
   if (!line) {
     std::fprintf(stderr, "rallix-hub: %s\n%.*s", line.error().c_str(),
                  static_cast<int>(hub::USAGE.size()), hub::USAGE.data());
-    return USAGE_ERROR;
+    return EXIT_USAGE;
   }
   if (line->help) {
     std::printf("%.*s", static_cast<int>(hub::USAGE.size()), hub::USAGE.data());
