@@ -33,7 +33,8 @@ struct Settings {
 // per account as "role ACCOUNT play|versus|watch":
 //   max-players, max-per-address, max-seconds, max-watchers,
 //   max-watchers-per-address   a positive whole number
-//   max-idle-minutes           digits with at most one '.', above zero
+//   max-idle-minutes           digits with at most one '.', above zero and at
+//                              most what the hosted game takes (1000000)
 //   hub-socket                 an absolute path that fits a Unix socket address
 //   watching                   on or off
 // Blank lines and lines that start with '#' are skipped. Anything unknown,
