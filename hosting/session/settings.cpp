@@ -84,19 +84,6 @@ bool account_name(std::string_view name) {
          std::ranges::all_of(name, [&](char c) { return allowed(c) || c == '-'; });
 }
 
-std::optional<Role> role_named(std::string_view name) {
-  if (name == "play") {
-    return Role::Play;
-  }
-  if (name == "versus") {
-    return Role::Versus;
-  }
-  if (name == "watch") {
-    return Role::Watch;
-  }
-  return std::nullopt;
-}
-
 std::string_view trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) {
@@ -113,7 +100,7 @@ bool read_role(std::string_view text, Settings& into) {
     return false;
   }
   const std::string_view account = text.substr(0, gap);
-  const std::optional<Role> role = role_named(trim(text.substr(gap)));
+  const std::optional<Role> role = protocol::role_named(trim(text.substr(gap)));
   if (!account_name(account) || !role || into.roles.contains(account)) {
     return false;
   }

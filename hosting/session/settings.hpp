@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "session_roles.hpp"
+
 namespace session {
 
 // What a game account's sessions are: a game against the computer, one
 // half of a match between two people, or a watcher of the games.
-enum class Role { Play, Versus, Watch };
+using protocol::Role;
 
 struct Settings {
   unsigned max_players = 0;  // play and versus sessions together
