@@ -5,19 +5,6 @@
 namespace hosted {
 namespace {
 
-std::optional<Mode> mode_named(std::string_view name) {
-  if (name == "play") {
-    return Mode::Play;
-  }
-  if (name == "versus") {
-    return Mode::Versus;
-  }
-  if (name == "watch") {
-    return Mode::Watch;
-  }
-  return std::nullopt;
-}
-
 std::expected<void, std::string> take_option(Options& options, std::string_view name,
                                              std::string_view value) {
   if (name == "--max-idle-minutes" && options.mode != Mode::Watch && !options.idle) {
@@ -51,7 +38,7 @@ std::expected<Options, std::string> parse_command_line(std::span<const char* con
   if (arguments.empty()) {
     return std::unexpected("no mode: play, versus or watch");
   }
-  const std::optional<Mode> mode = mode_named(arguments[0]);
+  const std::optional<Mode> mode = protocol::role_named(arguments[0]);
   if (!mode) {
     return std::unexpected("unknown mode '" + std::string(arguments[0]) + "'");
   }

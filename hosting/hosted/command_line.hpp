@@ -4,17 +4,18 @@
 //   rallix-hosted watch                           --hub SOCKET
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "idle_limit.hpp"
+#include "session_roles.hpp"
 
 namespace hosted {
 
-enum class Mode : std::uint8_t { Play, Versus, Watch };
+// The game's mode is the role of the account that runs it, named alike.
+using Mode = protocol::Role;
 
 struct Options {
   Mode mode = Mode::Play;

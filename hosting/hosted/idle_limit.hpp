@@ -18,8 +18,8 @@ struct IdleLimit {
   Clock::duration span;
 };
 
-// A positive decimal number of minutes: digits with at most one '.', such
-// as "10" or "0.05". Nothing for anything else.
+// A decimal number of minutes above zero, as limits::idle_minutes takes
+// it, such as "10" or "0.05". Nothing for anything else.
 std::optional<IdleLimit> parse_idle_minutes(std::string_view text);
 
 // What the player reads once the terminal is given back.

@@ -13,7 +13,6 @@
 namespace hub {
 
 using protocol::Role;
-using protocol::role_name;
 
 // The account of each role; a role without one has no sessions.
 struct RoleUids {

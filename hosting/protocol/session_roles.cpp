@@ -14,4 +14,13 @@ const char* role_name(Role role) {
   return "unknown";
 }
 
+std::optional<Role> role_named(std::string_view name) {
+  for (const Role role : {Role::Play, Role::Versus, Role::Watch}) {
+    if (name == role_name(role)) {
+      return role;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace protocol

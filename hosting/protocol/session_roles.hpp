@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace protocol {
 
@@ -12,5 +14,8 @@ enum class Role : std::uint8_t { Play, Versus, Watch };
 
 // "play", "versus" or "watch", as the accounts' roles are named.
 const char* role_name(Role role);
+
+// The role of that name, if there is one: the names role_name gives.
+std::optional<Role> role_named(std::string_view name);
 
 }  // namespace protocol

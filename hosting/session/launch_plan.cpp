@@ -13,7 +13,8 @@ std::expected<LaunchPlan, std::string> plan_launch(const Settings& settings,
   const SlotLimits players{settings.max_players, settings.max_per_address};
   switch (*role) {
     case Role::Play: {
-      std::vector<std::string> arguments{"play", "--max-idle-minutes", settings.max_idle_minutes};
+      std::vector<std::string> arguments{protocol::role_name(Role::Play), "--max-idle-minutes",
+                                         settings.max_idle_minutes};
       // A game publishes its state for watchers only where it may be watched.
       if (settings.watching) {
         arguments.insert(arguments.end(), {"--hub", settings.hub_socket});
@@ -24,8 +25,8 @@ std::expected<LaunchPlan, std::string> plan_launch(const Settings& settings,
       return LaunchPlan{*role,
                         home + "/slots",
                         players,
-                        {"versus", "--max-idle-minutes", settings.max_idle_minutes, "--hub",
-                         settings.hub_socket}};
+                        {protocol::role_name(Role::Versus), "--max-idle-minutes",
+                         settings.max_idle_minutes, "--hub", settings.hub_socket}};
     case Role::Watch:
       if (!settings.watching) {
         return std::unexpected(std::string("Watching is turned off on this server"));
@@ -33,7 +34,7 @@ std::expected<LaunchPlan, std::string> plan_launch(const Settings& settings,
       return LaunchPlan{*role,
                         home + "/watch-slots",
                         {settings.max_watchers, settings.max_watchers_per_address},
-                        {"watch", "--hub", settings.hub_socket}};
+                        {protocol::role_name(Role::Watch), "--hub", settings.hub_socket}};
   }
   return std::unexpected(std::string("Rallix could not start: an unknown role"));
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <set>
 
+#include "idle_minutes.hpp"
+
 namespace session {
 namespace {
 
@@ -43,17 +45,12 @@ bool read_whole(std::string_view text, unsigned& into) {
   return true;
 }
 
-// Digits, then at most one '.' with digits after it, not all of them zeros.
+// Digits, then at most one '.' with digits after it: a number of minutes
+// that the hosted game takes too, or every game would end as it starts.
 bool read_minutes(std::string_view text, std::string& into) {
   const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  const bool shaped = text.size() <= LONGEST_MINUTES && !whole.empty() &&
-                      std::ranges::all_of(whole, digit) &&
-                      (point == std::string_view::npos ||
-                       (!fraction.empty() && std::ranges::all_of(fraction, digit)));
-  if (!shaped || std::ranges::all_of(text, [](char c) { return c == '0' || c == '.'; })) {
+  const bool digits_around_point = point != 0 && point + 1 != text.size();
+  if (text.size() > LONGEST_MINUTES || !digits_around_point || !limits::idle_minutes(text)) {
     return false;
   }
   into = text;
@@ -87,19 +84,6 @@ bool account_name(std::string_view name) {
          std::ranges::all_of(name, [&](char c) { return allowed(c) || c == '-'; });
 }
 
-std::optional<Role> role_named(std::string_view name) {
-  if (name == "play") {
-    return Role::Play;
-  }
-  if (name == "versus") {
-    return Role::Versus;
-  }
-  if (name == "watch") {
-    return Role::Watch;
-  }
-  return std::nullopt;
-}
-
 std::string_view trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) {
@@ -116,7 +100,7 @@ bool read_role(std::string_view text, Settings& into) {
     return false;
   }
   const std::string_view account = text.substr(0, gap);
-  const std::optional<Role> role = role_named(trim(text.substr(gap)));
+  const std::optional<Role> role = protocol::role_named(trim(text.substr(gap)));
   if (!account_name(account) || !role || into.roles.contains(account)) {
     return false;
   }

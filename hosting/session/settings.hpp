@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "session_roles.hpp"
+
 namespace session {
 
 // What a game account's sessions are: a game against the computer, one
 // half of a match between two people, or a watcher of the games.
-enum class Role { Play, Versus, Watch };
+using protocol::Role;
 
 struct Settings {
   unsigned max_players = 0;  // play and versus sessions together
@@ -33,7 +35,8 @@ struct Settings {
 // per account as "role ACCOUNT play|versus|watch":
 //   max-players, max-per-address, max-seconds, max-watchers,
 //   max-watchers-per-address   a positive whole number
-//   max-idle-minutes           digits with at most one '.', above zero
+//   max-idle-minutes           digits with at most one '.', above zero and at
+//                              most what the hosted game takes (1000000)
 //   hub-socket                 an absolute path that fits a Unix socket address
 //   watching                   on or off
 // Blank lines and lines that start with '#' are skipped. Anything unknown,

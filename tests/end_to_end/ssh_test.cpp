@@ -775,6 +775,45 @@ TEST_F(Hosted, ASecondServerOfTheSameStateLeavesTheFirstOnesGamesAlone) {
   EXPECT_EQ(player.quits(), 0);
 }
 
+// A value no program it starts would take is refused before anything is
+// made: otherwise every session, or the match server, would refuse it.
+struct OptionCase {
+  const char* name;
+  const char* options;
+  const char* refusal;
+};
+
+class RefusedOption : public Hosted, public testing::WithParamInterface<OptionCase> {};
+
+TEST_P(RefusedOption, StopsServeSshBeforeAnythingIsMade) {
+  const TempDir dir;
+  ::chmod(dir.path("").c_str(), 0755);
+  const std::string output = serve_ssh_refusing(
+      "--state-dir " + dir.path("state") + " " +
+      account_options(Accounts::named(account_name("v"))) + " " + GetParam().options);
+  EXPECT_NE(output.find(GetParam().refusal), std::string::npos) << output;
+  EXPECT_NE(output.find("status=1"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path("state"))) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusedOption,
+    testing::Values(OptionCase{"idle_minutes_past_the_games_limit", "--max-idle-minutes 2000000",
+                               "--max-idle-minutes takes at most 1000000 minutes"},
+                    OptionCase{"idle_minutes_a_fraction_past_it", "--max-idle-minutes 1000000.5",
+                               "--max-idle-minutes takes at most 1000000 minutes"},
+                    OptionCase{"minutes_past_the_sessions_limit", "--max-minutes 16667",
+                               "--max-minutes takes at most 16666 minutes"},
+                    OptionCase{"per_address_past_the_sessions_limit",
+                               "--max-watchers-per-address 1000001",
+                               "--max-watchers-per-address takes at most 1000000"},
+                    OptionCase{"leading_zeros", "--max-per-address 010",
+                               "--max-per-address takes a positive whole number"},
+                    OptionCase{"more_than_the_match_server_connects",
+                               "--max-players 9000 --max-watchers 985",
+                               "--max-players and --max-watchers take at most 9984 together"}),
+    case_name<OptionCase>);
+
 // ---- The accounts and the match server ---------------------------------------
 
 std::string the_accounts_database() {

@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         MinutesCase{"Negative", "-1", std::nullopt}, MinutesCase{"Exponent", "1e3", std::nullopt},
         MinutesCase{"Infinite", "inf", std::nullopt}, MinutesCase{"Spaces", " 1", std::nullopt},
         MinutesCase{"Unit", "10m", std::nullopt},
+        MinutesCase{"TheLongest", "1000000", std::chrono::milliseconds(60'000'000'000)},
+        MinutesCase{"PastTheLongest", "1000000.001", std::nullopt},
         MinutesCase{"BeyondTheClock", "99999999999999999999", std::nullopt}),
     case_name<MinutesCase>);
 

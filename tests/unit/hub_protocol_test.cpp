@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game_snapshot.hpp"
 #include "hub_codec.hpp"
 #include "match.hpp"
+#include "session_roles.hpp"
 
 namespace {
 
@@ -170,6 +172,21 @@ TEST(Protocol, TellsWhichSideSendsEachMessage) {
   for (const Message& m : {Message{Welcome{}}, Message{MatchView{}}, Message{Watchers{}},
                            Message{WatchView{}}, Message{NoGames{}}}) {
     EXPECT_FALSE(sent_by_session(m)) << m.index();
+  }
+}
+
+// The accounts' roles go by name through the settings and the hosted
+// game's command line: each name reads back as its role, and nothing else
+// names one.
+TEST(Protocol, NamesEachRoleOnce) {
+  for (const Role role : {Role::Play, Role::Versus, Role::Watch}) {
+    EXPECT_EQ(role_named(role_name(role)), role) << role_name(role);
+  }
+  EXPECT_EQ(role_named("play"), Role::Play);
+  EXPECT_EQ(role_named("versus"), Role::Versus);
+  EXPECT_EQ(role_named("watch"), Role::Watch);
+  for (const char* name : {"", "Play", "play ", "watcher", "unknown"}) {
+    EXPECT_EQ(role_named(name), std::nullopt) << '"' << name << '"';
   }
 }
 

@@ -82,27 +82,29 @@ TEST_P(AcceptedText, IsReadAsMeant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AcceptedText,
-    testing::Values(Accepted{"comments_blanks_and_spaces",
-                             "\n  " + with("max-players", "\t12 \r") + "  # the end\n\n",
-                             [](const Settings& s) { EXPECT_EQ(s.max_players, 12u); }},
-                    Accepted{"idle_minutes_kept_as_typed", with("max-idle-minutes", "0.050"),
-                             [](const Settings& s) { EXPECT_EQ(s.max_idle_minutes, "0.050"); }},
-                    Accepted{"watching_off", with("watching", "off"),
-                             [](const Settings& s) { EXPECT_FALSE(s.watching); }},
-                    Accepted{"no_role_lines", with("role", nullptr),
-                             [](const Settings& s) { EXPECT_TRUE(s.roles.empty()); }},
-                    Accepted{"the_longest_socket_path",
-                             with("hub-socket", ("/" + std::string(106, 'h')).c_str()),
-                             [](const Settings& s) { EXPECT_EQ(s.hub_socket.size(), 107u); }},
-                    Accepted{"roles_by_account_not_by_role",
-                             with("role", nullptr) +
-                                 "role rallix-a play\nrole rallix_b play\nrole w9 watch\n",
-                             [](const Settings& s) {
-                               EXPECT_EQ(session::role_of(s, "rallix-a"), Role::Play);
-                               EXPECT_EQ(session::role_of(s, "rallix_b"), Role::Play);
-                               EXPECT_EQ(session::role_of(s, "w9"), Role::Watch);
-                               EXPECT_EQ(session::role_of(s, "play"), std::nullopt);
-                             }}),
+    testing::Values(
+        Accepted{"comments_blanks_and_spaces",
+                 "\n  " + with("max-players", "\t12 \r") + "  # the end\n\n",
+                 [](const Settings& s) { EXPECT_EQ(s.max_players, 12u); }},
+        Accepted{"idle_minutes_kept_as_typed", with("max-idle-minutes", "0.050"),
+                 [](const Settings& s) { EXPECT_EQ(s.max_idle_minutes, "0.050"); }},
+        Accepted{"idle_minutes_as_many_as_the_game_takes", with("max-idle-minutes", "1000000.000"),
+                 [](const Settings& s) { EXPECT_EQ(s.max_idle_minutes, "1000000.000"); }},
+        Accepted{"watching_off", with("watching", "off"),
+                 [](const Settings& s) { EXPECT_FALSE(s.watching); }},
+        Accepted{"no_role_lines", with("role", nullptr),
+                 [](const Settings& s) { EXPECT_TRUE(s.roles.empty()); }},
+        Accepted{"the_longest_socket_path",
+                 with("hub-socket", ("/" + std::string(106, 'h')).c_str()),
+                 [](const Settings& s) { EXPECT_EQ(s.hub_socket.size(), 107u); }},
+        Accepted{"roles_by_account_not_by_role",
+                 with("role", nullptr) + "role rallix-a play\nrole rallix_b play\nrole w9 watch\n",
+                 [](const Settings& s) {
+                   EXPECT_EQ(session::role_of(s, "rallix-a"), Role::Play);
+                   EXPECT_EQ(session::role_of(s, "rallix_b"), Role::Play);
+                   EXPECT_EQ(session::role_of(s, "w9"), Role::Watch);
+                   EXPECT_EQ(session::role_of(s, "play"), std::nullopt);
+                 }}),
     case_name<Accepted>);
 
 struct Refused {
@@ -143,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"idle_negative", with("max-idle-minutes", "-1"), MINUTES},
         Refused{"idle_exponent", with("max-idle-minutes", "1e3"), MINUTES},
         Refused{"idle_comma", with("max-idle-minutes", "1,5"), MINUTES},
+        // The game refuses these: every session would end at its start.
+        Refused{"idle_past_the_games_limit", with("max-idle-minutes", "2000000"), MINUTES},
+        Refused{"idle_a_fraction_past_the_games_limit", with("max-idle-minutes", "1000000.001"),
+                MINUTES},
         Refused{"idle_past_any_limit", with("max-idle-minutes", "12345678901234567"), MINUTES},
         Refused{"socket_relative", with("hub-socket", "hub/hub.sock"), SOCKET},
         Refused{"socket_with_a_space", with("hub-socket", "/var/lib/my hub.sock"), SOCKET},
